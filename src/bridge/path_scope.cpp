@@ -1,0 +1,358 @@
+#include "bridge/path_scope.hpp"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "support/utf8.hpp"
+
+namespace corvanta::bridge {
+
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool is_drive(std::string_view s) {
+    return s.size() == 2 && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')) && s[1] == ':';
+}
+
+class RealFileSystem final : public FileSystem {
+public:
+    Entry probe(const std::string& path) const override {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) return Entry::Present;
+        return errno == ENOENT || errno == ENOTDIR ? Entry::Missing : Entry::Unknown;
+    }
+
+    std::optional<std::string> canonical(const std::string& path) const override {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) return std::nullopt;
+        std::string out(resolved);
+        ::free(resolved);
+        return out;
+    }
+};
+
+// A long-path form written as a pattern: the "?" of `\\?\` is literal.
+std::string long_form_pattern(const std::string& long_form) { return "\\\\[?]\\" + long_form.substr(4); }
+
+}  // namespace
+
+PathRules windows_path_rules() {
+    return {PathStyle::Windows, false, glob::Separators::SlashAndBackslash, '\\', true};
+}
+
+PathRules linux_path_rules() { return {PathStyle::Posix, true, glob::Separators::Slash, '/', false}; }
+
+PathRules path_rules(Platform platform) {
+    return platform == Platform::Windows ? windows_path_rules() : linux_path_rules();
+}
+
+PathParts split_path(std::string_view path, const PathRules& rules) {
+    PathParts parts;
+    const size_t n = path.size();
+    auto sep = [&](size_t i) { return glob::is_separator(static_cast<unsigned char>(path[i]), rules.separators); };
+    auto component = [&](size_t& i) {
+        const size_t start = i;
+        while (i < n && !sep(i)) ++i;
+        return path.substr(start, i - start);
+    };
+    auto skip_separator = [&](size_t& i) {
+        if (i < n && sep(i)) ++i;
+    };
+
+    size_t i = 0;
+    if (rules.style == PathStyle::Windows) {
+        if (n >= 2 && sep(0) && sep(1)) {
+            if (n >= 3 && (path[2] == '?' || path[2] == '.') && (n == 3 || sep(3))) {
+                const bool verbatim = path[2] == '?';
+                i = n == 3 ? 3 : 4;
+                const std::string_view first = component(i);
+                if (verbatim && ascii_iequals(first, "UNC")) {
+                    skip_separator(i);
+                    const std::string_view server = component(i);
+                    skip_separator(i);
+                    const std::string_view share = component(i);
+                    parts.kind = PrefixKind::VerbatimUnc;
+                    parts.prefix = "\\\\?\\UNC\\" + std::string(server) + "\\" + std::string(share);
+                } else {
+                    parts.kind = !verbatim ? PrefixKind::Device
+                                 : is_drive(first) ? PrefixKind::VerbatimDisk
+                                                   : PrefixKind::Verbatim;
+                    parts.prefix = (verbatim ? "\\\\?\\" : "\\\\.\\") + std::string(first);
+                }
+            } else {
+                i = 2;
+                const std::string_view server = component(i);
+                skip_separator(i);
+                const std::string_view share = component(i);
+                parts.kind = PrefixKind::Unc;
+                parts.prefix = "\\\\" + std::string(server);
+                if (!share.empty()) parts.prefix += "\\" + std::string(share);
+            }
+        } else if (n >= 2 && is_drive(path.substr(0, 2))) {
+            parts.kind = PrefixKind::Disk;
+            parts.prefix = std::string(path.substr(0, 2));
+            i = 2;
+        }
+    }
+    parts.root = i < n && sep(i);
+    while (i < n) {
+        const std::string_view name = component(i);
+        if (!name.empty() && name != ".") parts.names.emplace_back(name);
+        skip_separator(i);
+    }
+    return parts;
+}
+
+std::string join_path(const PathParts& parts, const PathRules& rules) {
+    std::string out = parts.prefix;
+    if (parts.root) out.push_back(rules.separator);
+    for (size_t k = 0; k < parts.names.size(); ++k) {
+        if (k > 0) out.push_back(rules.separator);
+        out += parts.names[k];
+    }
+    return out;
+}
+
+std::string rebuild_path(std::string_view path, const PathRules& rules) {
+    return join_path(split_path(path, rules), rules);
+}
+
+std::optional<std::string> long_path_form(const PathParts& parts, const PathRules& rules) {
+    if (!rules.long_path_prefix) return std::nullopt;
+    if (parts.kind == PrefixKind::Disk && parts.root) return "\\\\?\\" + join_path(parts, rules);
+    if (parts.kind == PrefixKind::Unc) return "\\\\?\\UNC\\" + join_path(parts, rules).substr(2);
+    return std::nullopt;
+}
+
+const FileSystem& real_file_system() {
+    static const RealFileSystem fs;
+    return fs;
+}
+
+// ---- building ---------------------------------------------------------------------------------------
+
+Result<std::unique_ptr<PathScope>> PathScope::build(const ScopePatterns& patterns, const PathRules& rules,
+                                                    const Resolver& resolve, const FileSystem& fs) {
+    glob::Options options;
+    options.case_sensitive = rules.case_sensitive;
+    options.literal_separator = true;
+    options.literal_leading_dot = patterns.require_literal_leading_dot.value_or(false);
+    options.separators = rules.separators;
+    std::unique_ptr<PathScope> scope(new PathScope(rules, options, fs));
+
+    for (auto [list, set] : {std::pair{&patterns.allow, &scope->allowed_}, std::pair{&patterns.deny, &scope->forbidden_}}) {
+        for (const std::string& text : *list) {
+            PathParts parts = split_path(text, rules);
+            std::vector<std::string> own = std::move(parts.names);
+            parts.names.clear();
+            size_t first_own = 0;
+            if (parts.kind == PrefixKind::None && !parts.root && !own.empty()) {
+                if (const auto variable = base_directory_from_variable(own[0])) {
+                    const std::optional<std::string> dir = resolve ? resolve(*variable) : std::nullopt;
+                    if (!dir) continue;
+                    parts = split_path(*dir, rules);
+                    first_own = 1;
+                }
+            }
+            for (size_t k = first_own; k < own.size(); ++k) {
+                if (own[k] != "..") parts.names.push_back(std::move(own[k]));
+            }
+            const std::string rebuilt = join_path(parts, rules);
+            if (auto added = scope->add_pattern(*set, rebuilt); !added) return added.error();
+
+            // The twin: how the same place reads once canonical.
+            switch (fs.probe(rebuilt)) {
+                case Entry::Present:
+                    if (const auto canonical = fs.canonical(rebuilt)) {
+                        const std::string twin = glob::escape(rebuild_path(*canonical, rules), rules.separators);
+                        if (auto added = scope->add_pattern(*set, twin); !added) return added.error();
+                    }
+                    break;
+                case Entry::Missing:
+                    if (const auto long_form = long_path_form(parts, rules)) {
+                        if (auto added = scope->add_pattern(*set, long_form_pattern(*long_form)); !added) {
+                            return added.error();
+                        }
+                    }
+                    break;
+                case Entry::Unknown: break;
+            }
+        }
+    }
+    return scope;
+}
+
+Result<Ok> PathScope::add_pattern(PatternSet& set, std::string_view text) {
+    auto compiled = glob::Pattern::compile(text, options_);
+    if (!compiled) return Error{"invalid glob pattern: " + compiled.error().message};
+    std::unique_lock lock(set.lock);
+    set.globs.push_back(std::move(compiled).value());
+    return Ok{};
+}
+
+Result<Scopes> build_scopes(const BridgeSettings& bridge, const PathRules& rules,
+                            const PathScope::Resolver& resolve, const FileSystem& fs) {
+    auto file_access = PathScope::build(bridge.fs_scope, rules, resolve, fs);
+    if (!file_access) return file_access.error();
+    auto asset_protocol = PathScope::build(bridge.asset_scope, rules, resolve, fs);
+    if (!asset_protocol) return asset_protocol.error();
+    return Scopes{std::move(file_access).value(), std::move(asset_protocol).value()};
+}
+
+PathScope::Resolver base_directory_resolver(Platform platform, Environment env, std::string identifier) {
+    return [platform, env = std::move(env), identifier = std::move(identifier)](BaseDirectory dir) {
+        return resolve_base_directory(dir, platform, env, identifier);
+    };
+}
+
+// ---- checking ---------------------------------------------------------------------------------------
+
+std::optional<std::string> PathScope::tested_form(std::string_view path) const {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return std::nullopt;
+    const PathParts parts = split_path(path, rules_);
+    const std::string rebuilt = join_path(parts, rules_);
+    if (rebuilt.empty()) return std::nullopt;
+
+    std::string resolved = rebuilt;
+    switch (fs_.probe(rebuilt)) {
+        case Entry::Present: {
+            const auto canonical = fs_.canonical(rebuilt);
+            if (!canonical) return std::nullopt;
+            resolved = rebuild_path(*canonical, rules_);
+            break;
+        }
+        case Entry::Unknown: return std::nullopt;
+        case Entry::Missing:
+            for (size_t depth = parts.names.size(); depth-- > 0;) {
+                PathParts ancestor{parts.kind, parts.prefix, parts.root,
+                                   {parts.names.begin(), parts.names.begin() + static_cast<ptrdiff_t>(depth)}};
+                const std::string ancestor_path = join_path(ancestor, rules_);
+                if (ancestor_path.empty()) break;
+                const Entry entry = fs_.probe(ancestor_path);
+                if (entry == Entry::Missing) continue;
+                if (entry == Entry::Unknown) return std::nullopt;
+                const auto canonical = fs_.canonical(ancestor_path);
+                if (!canonical) return std::nullopt;
+                PathParts joined = split_path(*canonical, rules_);
+                joined.names.insert(joined.names.end(), parts.names.begin() + static_cast<ptrdiff_t>(depth),
+                                    parts.names.end());
+                resolved = join_path(joined, rules_);
+                break;
+            }
+            break;
+    }
+    for (const std::string& name : split_path(resolved, rules_).names) {
+        if (name == "..") return std::nullopt;
+    }
+    if (!utf8::is_valid(resolved)) return std::nullopt;
+    return resolved;
+}
+
+std::string PathScope::key_of(std::string_view path) const {
+    return rules_.case_sensitive ? std::string(path) : utf8::fold(path);
+}
+
+bool PathScope::matches(const PatternSet& set, const std::string& path, const std::string& key) const {
+    std::shared_lock lock(set.lock);
+    if (set.paths.contains(key)) return true;
+
+    const char sep = rules_.separator;
+    const bool literal_dot = options_.literal_leading_dot;
+    // Only the last separator can end the folder whose direct children match "<folder>/*".
+    if (const size_t last = key.rfind(sep); last != std::string::npos && !set.children_of.empty()) {
+        const std::string_view name = std::string_view(key).substr(last + 1);
+        if (set.children_of.contains(std::string_view(key).substr(0, last + 1)) &&
+            !(literal_dot && name.starts_with('.'))) {
+            return true;
+        }
+    }
+    if (!set.below.empty()) {
+        for (size_t i = key.find(sep); i != std::string::npos; i = key.find(sep, i + 1)) {
+            if (!set.below.contains(std::string_view(key).substr(0, i + 1))) continue;
+            if (!literal_dot) return true;
+            // With a literal leading dot, "**" covers no name that begins with ".".
+            bool hidden = key.size() > i + 1 && key[i + 1] == '.';
+            for (size_t j = key.find(sep, i + 1); j != std::string::npos && !hidden; j = key.find(sep, j + 1)) {
+                hidden = key.size() > j + 1 && key[j + 1] == '.';
+            }
+            if (!hidden) return true;
+        }
+    }
+    if (!set.globs.empty()) {
+        const glob::Subject subject(path, options_);
+        for (const glob::Pattern& pattern : set.globs) {
+            if (pattern.matches(subject)) return true;
+        }
+    }
+    return false;
+}
+
+bool PathScope::is_allowed(std::string_view path) const {
+    const std::optional<std::string> tested = tested_form(path);
+    if (!tested) return false;
+    const std::string key = key_of(*tested);
+    if (matches(forbidden_, *tested, key)) return false;
+    return matches(allowed_, *tested, key);
+}
+
+// ---- adding -----------------------------------------------------------------------------------------
+
+Result<Ok> PathScope::add(std::string_view path, Added kind) {
+    if (path.find('\0') != std::string_view::npos) return Error{"the path holds a NUL character"};
+    if (!utf8::is_valid(path)) return Error{"the path is not valid UTF-8"};
+    const PathParts parts = split_path(path, rules_);
+    const std::string rebuilt = join_path(parts, rules_);
+    if (rebuilt.empty()) return Error{"the path is empty"};
+
+    std::vector<std::string> forms{rebuilt};
+    switch (fs_.probe(rebuilt)) {
+        case Entry::Present:
+            if (const auto canonical = fs_.canonical(rebuilt)) {
+                std::string twin = rebuild_path(*canonical, rules_);
+                if (utf8::is_valid(twin)) forms.push_back(std::move(twin));
+            }
+            break;
+        case Entry::Missing:
+            if (auto long_form = long_path_form(parts, rules_)) forms.push_back(std::move(*long_form));
+            break;
+        case Entry::Unknown: break;
+    }
+
+    std::vector<std::string> keys;
+    for (const std::string& form : forms) keys.push_back(key_of(form));
+    std::unique_lock lock(allowed_.lock);
+    for (std::string& key : keys) {
+        if (kind != Added::File) {
+            std::string folder = key;
+            if (!folder.ends_with(rules_.separator)) folder.push_back(rules_.separator);
+            (kind == Added::Folder ? allowed_.children_of : allowed_.below).insert(std::move(folder));
+        }
+        allowed_.paths.insert(std::move(key));
+    }
+    return Ok{};
+}
+
+size_t PathScope::allowed_pattern_count() const {
+    std::shared_lock lock(allowed_.lock);
+    return allowed_.globs.size() + allowed_.paths.size() + allowed_.children_of.size() + allowed_.below.size();
+}
+
+Result<Ok> add_to_both(PathScope& file_access, PathScope& asset_protocol, std::string_view path, Added kind) {
+    if (auto added = file_access.add(path, kind); !added) return added;
+    return asset_protocol.add(path, kind);
+}
+
+}  // namespace corvanta::bridge
