@@ -1,0 +1,466 @@
+#include "bridge/path_scope.hpp"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../common/fake_file_system.hpp"
+#include "app/manifest.hpp"
+
+using namespace corvanta::bridge;
+using corvanta::ScopePatterns;
+using corvanta::testing::FakeFileSystem;
+namespace fs = std::filesystem;
+
+namespace {
+
+ScopePatterns manifest_scope() { return corvanta::build_manifest().bridge.fs_scope; }
+
+// One layout for both rule sets: {app} the application data folder, {dl} Downloads, {out} a folder
+// outside the scope. Paths in tables use "/"; each fixture writes them its own way.
+constexpr const char* kFiles[] = {
+    "{app}/notes.txt",        "{app}/.hidden",          "{app}/a/b/deep.txt",       "{app}/assets/logo.png",
+    "{dl}/report.pdf",        "{dl}/sub/inner.txt",     "{out}/secret.txt",         "{out}/picked.txt",
+    "{out}/neighbour.txt",    "{out}/folder/child.txt", "{out}/folder/deeper/grandchild.txt",
+    "{out}/tree/x/y.txt",     "{out}/treehouse/z.txt",  "{out}/glob/a[1].txt",      "{out}/glob/a1.txt",
+    "{out}/br[ab]/f.txt",     "{out}/bra/f.txt",        "{out}/linked/f.txt",
+};
+
+struct Check {
+    const char* path;
+    bool allowed;
+};
+
+// The manifest's four patterns, before anything is added.
+const std::vector<Check> kManifestChecks = {
+    {"{app}/notes.txt", true},
+    {"{app}/.hidden", true},  // the leading-dot option is off
+    {"{app}/a/b/deep.txt", true},
+    {"{app}/a/./b//deep.txt", true},
+    {"{app}/assets/logo.png", true},
+    {"{app}/missing.txt", true},  // tested as written
+    {"{app}/new/folder/file.txt", true},
+    {"{dl}/report.pdf", true},
+    {"{dl}/missing.pdf", true},
+    {"{dl}/sub/inner.txt", false},
+    {"{dl}/sub", true},  // a folder directly in Downloads
+    {"{app}", false},
+    {"{dl}", false},
+    {"{out}/secret.txt", false},
+    {"{app}/link-out.txt", false},          // a link inside the scope to a file outside
+    {"{app}/linkdir/secret.txt", false},    // through a link to a folder outside
+    {"{app}/linkdir/new.txt", false},       // a new file through that link
+    {"{app}/dangling", false},              // writing it would create its target outside
+    {"{app}/../escape.txt", false},
+    {"{app}/new/../../escape.txt", false},  // ".." after a missing folder
+    {"{app}/assets/../notes.txt", true},
+    {"notes.txt", false},
+    {"", false},
+};
+
+// Added paths and what they let through.
+struct Addition {
+    const char* path;
+    Added kind;
+};
+const std::vector<Addition> kAdditions = {
+    {"{out}/picked.txt", Added::File},
+    {"{out}/folder", Added::Folder},
+    {"{out}/tree", Added::FolderRecursive},
+    {"{out}/glob/a[1].txt", Added::File},
+    {"{out}/br[ab]", Added::FolderRecursive},
+};
+const std::vector<Check> kAddedChecks = {
+    {"{out}/picked.txt", true},
+    {"{out}/neighbour.txt", false},
+    {"{out}/secret.txt", false},
+    {"{out}/folder", true},
+    {"{out}/folder/child.txt", true},
+    {"{out}/folder/missing.txt", true},
+    {"{out}/folder/deeper", true},
+    {"{out}/folder/deeper/grandchild.txt", false},
+    {"{out}/tree", true},
+    {"{out}/tree/x", true},
+    {"{out}/tree/x/y.txt", true},
+    {"{out}/treehouse/z.txt", false},
+    {"{out}/glob/a[1].txt", true},
+    {"{out}/glob/a1.txt", false},
+    {"{out}/br[ab]/f.txt", true},
+    {"{out}/bra/f.txt", false},
+    {"{app}/notes.txt", true},
+};
+
+std::string expand(std::string text, const std::map<std::string, std::string>& places) {
+    for (const auto& [name, value] : places) {
+        for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+    }
+    return text;
+}
+
+// ---- Linux rules on real folders --------------------------------------------------------------------
+
+class LinuxScope : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "corvanta-scope-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        char* real = ::realpath(templ.c_str(), nullptr);
+        root_ = real;
+        ::free(real);
+        places_ = {{"{app}", root_ + "/home/.local/share/io.corvanta.client"},
+                   {"{dl}", root_ + "/home/Downloads"},
+                   {"{out}", root_ + "/out"},
+                   {"{root}", root_}};
+        for (const char* file : kFiles) make_file(path(file));
+        make_file(path("{out}/glob/b*.txt"));
+        make_file(path("{out}/glob/bx.txt"));
+        make_file(path("{out}/glob/c?.txt"));
+        make_file(path("{out}/glob/cx.txt"));
+        make_file(path("{out}/glob/d\\e.txt"));
+        make_file(path("{app}/\xff.txt"));
+        fs::create_symlink(path("{out}/secret.txt"), path("{app}/link-out.txt"));
+        fs::create_symlink(path("{out}"), path("{app}/linkdir"));
+        fs::create_symlink(path("{out}/nothing"), path("{app}/dangling"));
+        fs::create_directory_symlink(path("{out}/linked"), path("{root}/link-to-linked"));
+
+        Environment env;
+        env.variable = [home = root_ + "/home"](std::string_view name) -> std::optional<std::string> {
+            if (name == "HOME") return home;
+            return std::nullopt;
+        };
+        auto built = PathScope::build(manifest_scope(), linux_path_rules(),
+                                      base_directory_resolver(Platform::Linux, env, corvanta::kAppIdentifier),
+                                      real_file_system());
+        ASSERT_TRUE(built.ok()) << built.error().message;
+        scope_ = std::move(built).value();
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string path(const std::string& text) const { return expand(text, places_); }
+    static void make_file(const std::string& file) {
+        fs::create_directories(fs::path(file).parent_path());
+        std::ofstream(file) << "x";
+    }
+
+    std::string root_;
+    std::map<std::string, std::string> places_;
+    std::unique_ptr<PathScope> scope_;
+};
+
+TEST_F(LinuxScope, ManifestPatterns) {
+    for (const Check& c : kManifestChecks) {
+        EXPECT_EQ(scope_->is_allowed(path(c.path)), c.allowed) << c.path;
+    }
+    EXPECT_FALSE(scope_->is_allowed(path("{root}/HOME/.local/share/io.corvanta.client/notes.txt")));  // case counts
+    EXPECT_FALSE(scope_->is_allowed(path("{app}/\xff.txt")));       // not UTF-8
+    EXPECT_FALSE(scope_->is_allowed(path("{app}/new\xff.txt")));
+    EXPECT_FALSE(scope_->is_allowed(path("{app}/notes.txt") + std::string(1, '\0') + "/../../x"));
+}
+
+TEST_F(LinuxScope, AddedPaths) {
+    for (const Addition& a : kAdditions) ASSERT_TRUE(scope_->add(path(a.path), a.kind).ok()) << a.path;
+    for (const Check& c : kAddedChecks) {
+        EXPECT_EQ(scope_->is_allowed(path(c.path)), c.allowed) << c.path;
+    }
+    // Glob characters that only Linux file names may hold.
+    ASSERT_TRUE(scope_->add(path("{out}/glob/b*.txt"), Added::File).ok());
+    ASSERT_TRUE(scope_->add(path("{out}/glob/c?.txt"), Added::File).ok());
+    ASSERT_TRUE(scope_->add(path("{out}/glob/d\\e.txt"), Added::File).ok());
+    EXPECT_TRUE(scope_->is_allowed(path("{out}/glob/b*.txt")));
+    EXPECT_FALSE(scope_->is_allowed(path("{out}/glob/bx.txt")));
+    EXPECT_TRUE(scope_->is_allowed(path("{out}/glob/c?.txt")));
+    EXPECT_FALSE(scope_->is_allowed(path("{out}/glob/cx.txt")));
+    EXPECT_TRUE(scope_->is_allowed(path("{out}/glob/d\\e.txt")));
+
+    // A folder dropped through a link: its files are checked in canonical form, which the twin covers.
+    ASSERT_TRUE(scope_->add(path("{root}/link-to-linked"), Added::FolderRecursive).ok());
+    EXPECT_TRUE(scope_->is_allowed(path("{root}/link-to-linked/f.txt")));
+    EXPECT_TRUE(scope_->is_allowed(path("{out}/linked/f.txt")));
+
+    EXPECT_FALSE(scope_->add(path("{out}/\xff"), Added::File).ok());
+    EXPECT_FALSE(scope_->add("", Added::File).ok());
+}
+
+TEST_F(LinuxScope, BothScopesGrowTogether) {
+    auto scopes = build_scopes(corvanta::build_manifest().bridge, linux_path_rules(),
+                               [this](BaseDirectory dir) -> std::optional<std::string> {
+                                   if (dir == BaseDirectory::AppData) return path("{app}");
+                                   return std::nullopt;  // "$DOWNLOAD/*" is skipped
+                               },
+                               real_file_system());
+    ASSERT_TRUE(scopes.ok()) << scopes.error().message;
+    EXPECT_TRUE(scopes->file_access->is_allowed(path("{app}/notes.txt")));
+    EXPECT_FALSE(scopes->asset_protocol->is_allowed(path("{dl}/report.pdf")));
+    ASSERT_TRUE(add_to_both(*scopes->file_access, *scopes->asset_protocol, path("{out}/picked.txt"), Added::File).ok());
+    EXPECT_TRUE(scopes->file_access->is_allowed(path("{out}/picked.txt")));
+    EXPECT_TRUE(scopes->asset_protocol->is_allowed(path("{out}/picked.txt")));
+}
+
+// ---- Windows rules on a fake file system ------------------------------------------------------------
+
+class WindowsScope : public ::testing::Test {
+protected:
+    WindowsScope() : fs_(windows_path_rules()) {}
+
+    void SetUp() override {
+        places_ = {{"{app}", "C:\\Users\\Ann\\AppData\\Roaming\\io.corvanta.client"},
+                   {"{dl}", "C:\\Users\\Ann\\Downloads"},
+                   {"{out}", "C:\\Users\\Ann\\Documents"}};
+        for (const char* file : kFiles) fs_.add_tree(path(file));
+        fs_.add_link(path("{app}/link-out.txt"), "\\\\?\\C:\\Users\\Ann\\Documents\\secret.txt");
+        fs_.add_link(path("{app}/linkdir"), "\\\\?\\C:\\Users\\Ann\\Documents");
+        fs_.add_link(path("{app}/dangling"), std::nullopt);
+        fs_.add_tree(path("{app}/locked/x"));
+        fs_.add_unreadable(path("{app}/locked/x"));
+
+        Environment env;
+        env.known_folder = [](KnownFolder f) -> std::optional<std::string> {
+            if (f == KnownFolder::RoamingAppData) return "C:\\Users\\Ann\\AppData\\Roaming";
+            if (f == KnownFolder::Downloads) return "C:\\Users\\Ann\\Downloads";
+            return std::nullopt;
+        };
+        auto built = PathScope::build(manifest_scope(), windows_path_rules(),
+                                      base_directory_resolver(Platform::Windows, env, corvanta::kAppIdentifier), fs_);
+        ASSERT_TRUE(built.ok()) << built.error().message;
+        scope_ = std::move(built).value();
+    }
+
+    std::string path(const std::string& text) const {
+        std::string out = expand(text, places_);
+        std::replace(out.begin(), out.end(), '/', '\\');
+        return out;
+    }
+
+    FakeFileSystem fs_;
+    std::map<std::string, std::string> places_;
+    std::unique_ptr<PathScope> scope_;
+};
+
+TEST_F(WindowsScope, ManifestPatterns) {
+    for (const Check& c : kManifestChecks) {
+        EXPECT_EQ(scope_->is_allowed(path(c.path)), c.allowed) << c.path;
+    }
+    const std::vector<Check> spellings = {
+        {"c:/users/ann/appdata/roaming/IO.CORVANTA.CLIENT/NOTES.TXT", true},
+        {"C:/Users/Ann/AppData/Roaming/io.corvanta.client/a/B/DEEP.txt", true},
+        {"\\\\?\\C:\\Users\\Ann\\AppData\\Roaming\\io.corvanta.client\\notes.txt", true},
+        {"\\\\?\\c:\\users\\ann\\appdata\\roaming\\io.corvanta.client\\Missing.txt", true},
+        {"C:\\Users\\Ann\\AppData\\Roaming\\io.corvanta.client\\ÉTÉ.txt", true},
+        {"C:\\USERS\\ANN\\DOWNLOADS\\REPORT.PDF", true},
+        {"C:\\Users\\Ann\\Downloads\\SUB\\inner.txt", false},
+        {"C:\\Users\\Ann\\AppData\\Roaming\\io.corvanta.client\\locked\\x", false},  // cannot tell
+        {"\\\\server\\share\\io.corvanta.client\\notes.txt", false},
+        {"\\\\.\\C:\\Users\\Ann\\Documents\\secret.txt", false},
+    };
+    for (const Check& c : spellings) {
+        EXPECT_EQ(scope_->is_allowed(c.path), c.allowed) << c.path;
+    }
+}
+
+TEST_F(WindowsScope, AddedPaths) {
+    for (const Addition& a : kAdditions) ASSERT_TRUE(scope_->add(path(a.path), a.kind).ok()) << a.path;
+    for (const Check& c : kAddedChecks) {
+        EXPECT_EQ(scope_->is_allowed(path(c.path)), c.allowed) << c.path;
+    }
+    EXPECT_TRUE(scope_->is_allowed("c:/users/ann/documents/PICKED.TXT"));
+    EXPECT_TRUE(scope_->is_allowed("\\\\?\\C:\\Users\\Ann\\Documents\\folder\\child.txt"));
+    // A path added that does not exist yet still gets its long-path twin.
+    ASSERT_TRUE(scope_->add("D:\\later\\file.txt", Added::File).ok());
+    fs_.add_tree("D:\\later\\file.txt");
+    EXPECT_TRUE(scope_->is_allowed("D:\\later\\file.txt"));
+    EXPECT_FALSE(scope_->is_allowed("D:\\later\\other.txt"));
+}
+
+// ---- rules, building ---------------------------------------------------------------------------------
+
+TEST(PathRules, RebuildTable) {
+    const std::vector<std::pair<std::string, std::string>> windows = {
+        {"C:/Users//Ann/./x/", "C:\\Users\\Ann\\x"},
+        {"c:\\", "c:\\"},
+        {"C:x/y", "C:x\\y"},
+        {"\\\\?\\C:\\a/b", "\\\\?\\C:\\a\\b"},
+        {"//server/share/a", "\\\\server\\share\\a"},
+        {"\\\\?\\UNC\\server\\share\\a", "\\\\?\\UNC\\server\\share\\a"},
+        {"\\\\.\\pipe\\x", "\\\\.\\pipe\\x"},
+        {"\\a\\..\\b", "\\a\\..\\b"},
+        {"$APPDATA/**/*", "$APPDATA\\**\\*"},
+    };
+    for (const auto& [in, out] : windows) EXPECT_EQ(rebuild_path(in, windows_path_rules()), out) << in;
+    const std::vector<std::pair<std::string, std::string>> linux_paths = {
+        {"/a//b/./c/", "/a/b/c"}, {"//a", "/a"}, {"a\\b/c", "a\\b/c"}, {"/", "/"}, {"./a", "a"}, {"C:/x", "C:/x"},
+    };
+    for (const auto& [in, out] : linux_paths) EXPECT_EQ(rebuild_path(in, linux_path_rules()), out) << in;
+
+    EXPECT_EQ(long_path_form(split_path("C:/a", windows_path_rules()), windows_path_rules()), "\\\\?\\C:\\a");
+    EXPECT_EQ(long_path_form(split_path("\\\\srv\\sh\\a", windows_path_rules()), windows_path_rules()),
+              "\\\\?\\UNC\\srv\\sh\\a");
+    EXPECT_EQ(long_path_form(split_path("C:a", windows_path_rules()), windows_path_rules()), std::nullopt);
+    EXPECT_EQ(long_path_form(split_path("/a", linux_path_rules()), linux_path_rules()), std::nullopt);
+}
+
+TEST(PathScopeBuild, FailsOnBadPatternAndSkipsUnknownFolders) {
+    FakeFileSystem fake(linux_path_rules());
+    auto resolve = [](BaseDirectory dir) -> std::optional<std::string> {
+        if (dir == BaseDirectory::AppData) return "/data/io.corvanta.client";
+        return std::nullopt;
+    };
+    ScopePatterns bad;
+    bad.allow = {"$APPDATA/*", "$APPDATA/[x"};
+    auto failed = PathScope::build(bad, linux_path_rules(), resolve, fake);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message, "invalid glob pattern: unclosed character class at byte 25");
+
+    ScopePatterns patterns;
+    patterns.allow = {"$DOWNLOAD/*", "$APPDATA/../../*", "$NOSUCH/*", "/abs/*"};
+    patterns.deny = {"$APPDATA/secret/*", "$DOWNLOAD/[x"};  // skipped before it is compiled
+    auto built = PathScope::build(patterns, linux_path_rules(), resolve, fake);
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    const PathScope& scope = **built;
+    EXPECT_TRUE(scope.is_allowed("/data/io.corvanta.client/x"));  // ".." after the variable is dropped
+    EXPECT_FALSE(scope.is_allowed("/data/x"));
+    EXPECT_FALSE(scope.is_allowed("/data/io.corvanta.client/secret/x"));  // forbidden wins
+    EXPECT_TRUE(scope.is_allowed("/abs/x"));
+    EXPECT_TRUE(scope.is_allowed("$NOSUCH/x"));  // no variable of the table: a relative pattern as written
+}
+
+TEST(PathScopeBuild, LiteralLeadingDotWhenTheManifestAsks) {
+    FakeFileSystem fake(linux_path_rules());
+    ScopePatterns patterns;
+    patterns.allow = {"/d/*", "/d/**/*"};
+    patterns.require_literal_leading_dot = true;
+    auto built = PathScope::build(patterns, linux_path_rules(), nullptr, fake);
+    ASSERT_TRUE(built.ok());
+    PathScope& scope = **built;
+    EXPECT_TRUE(scope.is_allowed("/d/x"));
+    EXPECT_FALSE(scope.is_allowed("/d/.env"));
+    EXPECT_FALSE(scope.is_allowed("/d/.git/config"));
+    ASSERT_TRUE(scope.add("/e", Added::FolderRecursive).ok());
+    ASSERT_TRUE(scope.add("/f", Added::Folder).ok());
+    ASSERT_TRUE(scope.add("/g/.profile", Added::File).ok());
+    EXPECT_TRUE(scope.is_allowed("/e/a/b"));
+    EXPECT_FALSE(scope.is_allowed("/e/a/.b"));
+    EXPECT_FALSE(scope.is_allowed("/f/.b"));
+    EXPECT_TRUE(scope.is_allowed("/g/.profile"));
+}
+
+// ---- the index gives the glob walk's verdicts --------------------------------------------------------
+
+// Everything a scope adds for a path, written as the glob patterns a plain walk would try.
+std::vector<std::string> added_patterns(const std::string& path, Added kind, const PathRules& rules,
+                                        const corvanta::bridge::FileSystem& files) {
+    const PathParts parts = split_path(path, rules);
+    std::vector<std::string> forms{join_path(parts, rules)};
+    const Entry entry = files.probe(forms[0]);
+    if (entry == Entry::Present) {
+        if (auto c = files.canonical(forms[0])) forms.push_back(rebuild_path(*c, rules));
+    } else if (entry == Entry::Missing) {
+        if (auto l = long_path_form(parts, rules)) forms.push_back(*l);
+    }
+    std::vector<std::string> out;
+    for (const std::string& form : forms) {
+        const std::string escaped = corvanta::glob::escape(form, rules.separators);
+        out.push_back(escaped);
+        if (kind == Added::File) continue;
+        const std::string folder = form.back() == rules.separator ? escaped : escaped + rules.separator;
+        out.push_back(folder + (kind == Added::Folder ? "*" : "**"));
+    }
+    return out;
+}
+
+TEST(PathScopeIndex, AgreesWithGlobWalk) {
+    for (const PathRules& rules : {linux_path_rules(), windows_path_rules()}) {
+        for (bool literal_dot : {false, true}) {
+            const bool win = rules.style == PathStyle::Windows;
+            const std::string top = win ? "C:" : "";
+            const char sep = rules.separator;
+            const std::vector<std::string> names = {"a", "A", "b", ".d", "[x]", "x", "é", "É", "k", "\u212A", ".."};
+            std::mt19937 rng(literal_dot ? 7 : 11);
+            auto random_path = [&](size_t max_depth) {
+                std::string out = top;
+                const size_t depth = 1 + rng() % max_depth;
+                for (size_t i = 0; i < depth; ++i) {
+                    out += (win && rng() % 4 == 0) ? '/' : sep;
+                    out += names[rng() % names.size()];
+                }
+                if (win && rng() % 6 == 0) out = "\\\\?\\" + out;
+                return out;
+            };
+
+            FakeFileSystem files(rules);
+            for (int i = 0; i < 40; ++i) files.add_tree(random_path(4));
+
+            ScopePatterns manifest;
+            manifest.allow = {top + "/a/*", top + "/b/**/*"};
+            manifest.require_literal_leading_dot = literal_dot;
+            auto with_adds = PathScope::build(manifest, rules, nullptr, files);
+            auto manifest_only = PathScope::build(manifest, rules, nullptr, files);
+            ASSERT_TRUE(with_adds.ok() && manifest_only.ok());
+
+            corvanta::glob::Options options = (*with_adds)->match_options();
+            std::vector<corvanta::glob::Pattern> walked;
+            for (int i = 0; i < 60; ++i) {
+                const std::string path = random_path(3);
+                const auto kind = static_cast<Added>(rng() % 3);
+                ASSERT_TRUE((*with_adds)->add(path, kind).ok()) << path;
+                for (const std::string& text : added_patterns(path, kind, rules, files)) {
+                    auto compiled = corvanta::glob::Pattern::compile(text, options);
+                    ASSERT_TRUE(compiled.ok()) << text << ": " << compiled.error().message;
+                    walked.push_back(std::move(compiled).value());
+                }
+            }
+            size_t allowed = 0;
+            for (int i = 0; i < 4000; ++i) {
+                const std::string path = random_path(5);
+                const auto tested = (*with_adds)->tested_form(path);
+                bool expected = (*manifest_only)->is_allowed(path);
+                for (size_t k = 0; tested && !expected && k < walked.size(); ++k) expected = walked[k].matches(*tested);
+                ASSERT_EQ((*with_adds)->is_allowed(path), expected) << path << " tested as " << tested.value_or("-");
+                allowed += expected;
+            }
+            EXPECT_GT(allowed, 200u);
+        }
+    }
+}
+
+// ---- threads -----------------------------------------------------------------------------------------
+
+TEST(PathScopeThreads, ChecksWhileAdding) {
+    FakeFileSystem files(linux_path_rules());
+    ScopePatterns manifest;
+    manifest.allow = {"/data/*"};
+    auto built = PathScope::build(manifest, linux_path_rules(), nullptr, files);
+    ASSERT_TRUE(built.ok());
+    PathScope& scope = **built;
+    std::atomic<int> added{0};
+    std::atomic<bool> wrong{false};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (added.load() < 2000) {
+                const int seen = added.load();
+                // Whatever was added before the read began stays allowed; the manifest's pattern always is.
+                if (seen > 0 && !scope.is_allowed("/drop/f" + std::to_string(seen - 1))) wrong = true;
+                if (!scope.is_allowed("/data/x") || scope.is_allowed("/elsewhere")) wrong = true;
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_TRUE(scope.add("/drop/f" + std::to_string(i), i % 2 ? Added::File : Added::FolderRecursive).ok());
+        added.store(i + 1);
+    }
+    for (auto& t : readers) t.join();
+    EXPECT_FALSE(wrong.load());
+    EXPECT_TRUE(scope.is_allowed("/drop/f1998/inner"));
+}
+
+}  // namespace
