@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../common/fake_file_system.hpp"
+#include "../common/scope_oracle.hpp"
 #include "app/manifest.hpp"
 
 using namespace corvanta::bridge;
@@ -355,28 +356,6 @@ TEST(PathScopeBuild, LiteralLeadingDotWhenTheManifestAsks) {
 
 // ---- the index gives the glob walk's verdicts --------------------------------------------------------
 
-// Everything a scope adds for a path, written as the glob patterns a plain walk would try.
-std::vector<std::string> added_patterns(const std::string& path, Added kind, const PathRules& rules,
-                                        const corvanta::bridge::FileSystem& files) {
-    const PathParts parts = split_path(path, rules);
-    std::vector<std::string> forms{join_path(parts, rules)};
-    const Entry entry = files.probe(forms[0]);
-    if (entry == Entry::Present) {
-        if (auto c = files.canonical(forms[0])) forms.push_back(rebuild_path(*c, rules));
-    } else if (entry == Entry::Missing) {
-        if (auto l = long_path_form(parts, rules)) forms.push_back(*l);
-    }
-    std::vector<std::string> out;
-    for (const std::string& form : forms) {
-        const std::string escaped = corvanta::glob::escape(form, rules.separators);
-        out.push_back(escaped);
-        if (kind == Added::File) continue;
-        const std::string folder = form.back() == rules.separator ? escaped : escaped + rules.separator;
-        out.push_back(folder + (kind == Added::Folder ? "*" : "**"));
-    }
-    return out;
-}
-
 TEST(PathScopeIndex, AgreesWithGlobWalk) {
     for (const PathRules& rules : {linux_path_rules(), windows_path_rules()}) {
         for (bool literal_dot : {false, true}) {
@@ -412,7 +391,7 @@ TEST(PathScopeIndex, AgreesWithGlobWalk) {
                 const std::string path = random_path(3);
                 const auto kind = static_cast<Added>(rng() % 3);
                 ASSERT_TRUE((*with_adds)->add(path, kind).ok()) << path;
-                for (const std::string& text : added_patterns(path, kind, rules, files)) {
+                for (const std::string& text : corvanta::testing::added_patterns(path, kind, rules, files)) {
                     auto compiled = corvanta::glob::Pattern::compile(text, options);
                     ASSERT_TRUE(compiled.ok()) << text << ": " << compiled.error().message;
                     walked.push_back(std::move(compiled).value());

@@ -1,0 +1,34 @@
+// What a plain walk over every pattern of a scope would say: the patterns an added path stands for, written
+// as glob texts, for comparing with the scope's indexed check.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bridge/path_scope.hpp"
+#include "support/glob.hpp"
+
+namespace corvanta::testing {
+
+inline std::vector<std::string> added_patterns(const std::string& path, bridge::Added kind,
+                                               const bridge::PathRules& rules, const bridge::FileSystem& files) {
+    const bridge::PathParts parts = bridge::split_path(path, rules);
+    std::vector<std::string> forms{bridge::join_path(parts, rules)};
+    const bridge::Entry entry = files.probe(forms[0]);
+    if (entry == bridge::Entry::Present) {
+        if (auto c = files.canonical(forms[0])) forms.push_back(bridge::rebuild_path(*c, rules));
+    } else if (entry == bridge::Entry::Missing) {
+        if (auto l = bridge::long_path_form(parts, rules)) forms.push_back(*l);
+    }
+    std::vector<std::string> out;
+    for (const std::string& form : forms) {
+        const std::string escaped = glob::escape(form, rules.separators);
+        out.push_back(escaped);
+        if (kind == bridge::Added::File) continue;
+        const std::string folder = form.back() == rules.separator ? escaped : escaped + rules.separator;
+        out.push_back(folder + (kind == bridge::Added::Folder ? "*" : "**"));
+    }
+    return out;
+}
+
+}  // namespace corvanta::testing
