@@ -3,8 +3,8 @@
 namespace corvanta {
 
 namespace {
-const std::vector<std::string> kScopePatterns = {"$APPDATA/*", "$APPDATA/**/*", "$APPDATA/assets/*",
-                                                 "$DOWNLOAD/*"};
+// A constant array, not a global container: usable from any static initialiser.
+constexpr const char* kScopePatterns[] = {"$APPDATA/*", "$APPDATA/**/*", "$APPDATA/assets/*", "$DOWNLOAD/*"};
 }
 
 Manifest build_manifest() {
@@ -21,8 +21,8 @@ Manifest build_manifest() {
     m.security.csp = kContentSecurityPolicy;
     m.system_tray = false;
     m.bridge.pattern = "brownfield";
-    m.bridge.fs_scope.allow = kScopePatterns;
-    m.bridge.asset_scope.allow = kScopePatterns;
+    m.bridge.fs_scope.allow.assign(std::begin(kScopePatterns), std::end(kScopePatterns));
+    m.bridge.asset_scope.allow.assign(std::begin(kScopePatterns), std::end(kScopePatterns));
     m.bridge.shell_open_pattern = kShellOpenPattern;
     m.build.dev_server_text = kDevServerAddress;
     m.build.content_dir = "../dist";
