@@ -9,8 +9,10 @@
 
 #include "support/url_detail.hpp"
 
+#include <array>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 
 namespace corvanta::url {
 
@@ -86,8 +88,39 @@ bool is_double_dot(std::string_view s) {
     }
 }
 
-bool is_scheme_code_point(int c) {
-    return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+// Characters that end a run of ordinary characters in some state, one bit per kind.
+enum Stop : uint8_t {
+    kStopSlash = 1,
+    kStopQuestion = 2,
+    kStopHash = 4,
+    kStopBackslash = 8,  // only in special URLs
+    kStopAt = 16,
+    kStopHostDelimiter = 32,  // ':', '[' and ']'
+    kStopSchemeEnd = 64,      // anything but a scheme code point
+};
+
+constexpr std::array<uint8_t, 256> make_stop_table() {
+    std::array<uint8_t, 256> t{};
+    t['/'] = kStopSlash;
+    t['?'] = kStopQuestion;
+    t['#'] = kStopHash;
+    t['\\'] = kStopBackslash;
+    t['@'] = kStopAt;
+    t[':'] = t['['] = t[']'] = kStopHostDelimiter;
+    for (int b = 0; b < 256; ++b) {
+        const bool scheme = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                            b == '+' || b == '-' || b == '.';
+        if (!scheme) t[b] |= kStopSchemeEnd;
+    }
+    return t;
+}
+
+constexpr std::array<uint8_t, 256> kStops = make_stop_table();
+
+// The first index from `p` on whose byte is in `stops`, or `n`.
+ptrdiff_t scan(const char* s, ptrdiff_t p, ptrdiff_t n, uint8_t stops) {
+    while (p < n && (kStops[static_cast<unsigned char>(s[p])] & stops) == 0) ++p;
+    return p;
 }
 
 void append_decimal(std::string& out, unsigned value) {
@@ -103,9 +136,11 @@ void append_decimal(std::string& out, unsigned value) {
 // Thread-local buffers are kept between parses, but not when one huge input made them huge.
 constexpr size_t kKeptCapacity = 64 * 1024;
 
-void reset(std::string& s) {
+[[gnu::noinline]] void release(std::string& s) { std::string().swap(s); }
+
+inline void reset(std::string& s) {
     if (s.capacity() > kKeptCapacity) {
-        std::string().swap(s);
+        release(s);
     } else {
         s.clear();
     }
@@ -169,10 +204,15 @@ struct Parser {
     bool special() const { return type != SchemeType::NotSpecial; }
 
     void clear() {
-        for (std::string* s : {&scheme, &username, &password, &host, &path, &query, &fragment, &input_buffer,
-                               &scratch}) {
-            reset(*s);
-        }
+        reset(scheme);
+        reset(username);
+        reset(password);
+        reset(host);
+        reset(path);
+        reset(query);
+        reset(fragment);
+        reset(input_buffer);
+        reset(scratch);
         host_kind = HostKind::None;
         port.reset();
         type = SchemeType::NotSpecial;
@@ -187,13 +227,26 @@ struct Parser {
         while (end > begin && static_cast<unsigned char>(raw[end - 1]) <= 0x20) --end;
         raw = raw.substr(begin, end - begin);
 
-        bool tabs = false, non_ascii = false;
-        for (char ch : raw) {
-            const auto b = static_cast<unsigned char>(ch);
-            tabs = tabs || b == '\t' || b == '\n' || b == '\r';
-            non_ascii = non_ascii || b >= 0x80;
+        // Eight bytes at a time: any byte >= 0x80, any tab or newline?
+        constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+        auto has_byte = [](uint64_t word, uint8_t byte) {
+            const uint64_t x = word ^ (kOnes * byte);
+            return (x - kOnes) & ~x & kHighs;
+        };
+        uint64_t tabs = 0, high_bits = 0;
+        size_t i = 0;
+        for (; i + 8 <= raw.size(); i += 8) {
+            uint64_t word;
+            std::memcpy(&word, raw.data() + i, 8);
+            high_bits |= word;
+            tabs |= has_byte(word, '\t') | has_byte(word, '\n') | has_byte(word, '\r');
         }
-        if (non_ascii && detail::utf8_valid_prefix(raw) != raw.size()) {
+        for (; i < raw.size(); ++i) {
+            const auto b = static_cast<unsigned char>(raw[i]);
+            high_bits |= b;
+            tabs |= static_cast<uint64_t>(b == '\t' || b == '\n' || b == '\r');
+        }
+        if ((high_bits & kHighs) != 0 && detail::utf8_valid_prefix(raw) != raw.size()) {
             detail::append_utf8_repaired(scratch, raw);
             raw = scratch;
         }
@@ -251,6 +304,10 @@ bool Parser::run(std::string_view raw, const Url* base) {
         path.push_back('/');
         segment_begin = path.size();
     };
+    // The characters that end an authority or a path segment; fixed once the scheme is known.
+    auto path_stops = [&]() -> uint8_t {
+        return kStopSlash | kStopQuestion | kStopHash | (special() ? kStopBackslash : 0);
+    };
     auto ends_authority = [&](int c) {
         return c == kEof || c == '/' || c == '?' || c == '#' || (c == '\\' && special());
     };
@@ -268,31 +325,33 @@ bool Parser::run(std::string_view raw, const Url* base) {
                 }
                 break;
 
-            case State::Scheme:
-                if (is_scheme_code_point(c)) {
-                    scheme.push_back(ascii_lower(static_cast<char>(c)));
-                } else if (c == ':') {
-                    type = scheme_type_of(scheme);
-                    if (type == SchemeType::File) {
-                        state = State::File;
-                    } else if (special() && base != nullptr && base->scheme() == scheme) {
-                        state = State::SpecialRelativeOrAuthority;
-                    } else if (special()) {
-                        state = State::SpecialAuthoritySlashes;
-                    } else if (at(p + 1) == '/') {
-                        state = State::PathOrAuthority;
-                        ++p;
-                    } else {
-                        opaque_path = true;
-                        state = State::OpaquePath;
-                    }
-                } else {
+            case State::Scheme: {
+                const ptrdiff_t run_begin = p;
+                c = at(p = scan(s, p, n, kStopSchemeEnd));
+                for (char ch : view(run_begin, p)) scheme.push_back(ascii_lower(ch));
+                if (c != ':') {
                     // Not a scheme after all: start over without one.
                     scheme.clear();
                     state = State::NoScheme;
                     p = -1;
+                    break;
+                }
+                type = scheme_type_of(scheme);
+                if (type == SchemeType::File) {
+                    state = State::File;
+                } else if (special() && base != nullptr && base->scheme() == scheme) {
+                    state = State::SpecialRelativeOrAuthority;
+                } else if (special()) {
+                    state = State::SpecialAuthoritySlashes;
+                } else if (at(p + 1) == '/') {
+                    state = State::PathOrAuthority;
+                    ++p;
+                } else {
+                    opaque_path = true;
+                    state = State::OpaquePath;
                 }
                 break;
+            }
 
             case State::NoScheme:
                 if (base == nullptr || (base->opaque_path_ && c != '#')) return false;
@@ -396,7 +455,7 @@ bool Parser::run(std::string_view raw, const Url* base) {
                 break;
 
             case State::Authority: {
-                while (c != '@' && !ends_authority(c)) c = at(++p);
+                c = at(p = scan(s, p, n, kStopAt | path_stops()));
                 if (c == '@') {
                     if (at_sign_seen) (password_token_seen ? password : username).append("%40");
                     at_sign_seen = true;
@@ -423,6 +482,7 @@ bool Parser::run(std::string_view raw, const Url* base) {
             }
 
             case State::Host:
+                c = at(p = scan(s, p, n, kStopHostDelimiter | path_stops()));
                 if (c == ':' && !inside_brackets) {
                     if (buffer_begin == p) return false;
                     if (!detail::parse_host(view(buffer_begin, p), !special(), host, host_kind, scratch)) {
@@ -445,7 +505,7 @@ bool Parser::run(std::string_view raw, const Url* base) {
                 break;
 
             case State::Port:
-                if (is_ascii_digit(c)) break;
+                while (is_ascii_digit(c)) c = at(++p);
                 if (!ends_authority(c)) return false;
                 if (buffer_begin != p) {
                     uint32_t value = 0;
@@ -560,7 +620,7 @@ bool Parser::run(std::string_view raw, const Url* base) {
 
             case State::Path: {
                 const ptrdiff_t run_begin = p;
-                while (c != kEof && c != '/' && c != '?' && c != '#' && !(c == '\\' && special())) c = at(++p);
+                c = at(p = scan(s, p, n, path_stops()));
                 append_encoded(path, view(run_begin, p), detail::kPath);
                 const bool slash = c == '/' || c == '\\';
                 const std::string_view segment(path.data() + segment_begin, path.size() - segment_begin);
@@ -587,7 +647,7 @@ bool Parser::run(std::string_view raw, const Url* base) {
 
             case State::OpaquePath: {
                 const ptrdiff_t run_begin = p;
-                while (c != kEof && c != '?' && c != '#') c = at(++p);
+                c = at(p = scan(s, p, n, kStopQuestion | kStopHash));
                 std::string_view run = view(run_begin, p);
                 // A space right before the query or fragment is encoded, so that it cannot end the path.
                 const bool last_space = c != kEof && !run.empty() && run.back() == ' ';
@@ -606,7 +666,7 @@ bool Parser::run(std::string_view raw, const Url* base) {
 
             case State::Query: {
                 const ptrdiff_t run_begin = p;
-                while (c != kEof && c != '#') c = at(++p);
+                c = at(p = scan(s, p, n, kStopHash));
                 append_encoded(query, view(run_begin, p), special() ? detail::kSpecialQuery : detail::kQuery);
                 if (c == '#') {
                     has_fragment = true;

@@ -63,21 +63,23 @@ void decode_utf8(std::string_view in, Valid&& valid, Invalid&& invalid) {
     valid(run, n);
 }
 
-// https://url.spec.whatwg.org/#forbidden-host-code-point
-bool is_forbidden_host(unsigned char c) {
-    switch (c) {
-        case 0x00: case 0x09: case 0x0a: case 0x0d: case ' ': case '#': case '/': case ':': case '<':
-        case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-            return true;
-        default:
-            return false;
+enum Forbidden : uint8_t { kForbiddenHost = 1, kForbiddenDomain = 2 };
+
+constexpr std::array<uint8_t, 256> make_forbidden_table() {
+    std::array<uint8_t, 256> t{};
+    // https://url.spec.whatwg.org/#forbidden-host-code-point
+    constexpr char kHost[] = "\0\t\n\r #/:<>?@[\\]^|";
+    for (char ch : std::string_view(kHost, sizeof kHost - 1)) {
+        t[static_cast<uint8_t>(ch)] = kForbiddenHost | kForbiddenDomain;
     }
+    // https://url.spec.whatwg.org/#forbidden-domain-code-point: also C0 controls, % and DEL.
+    for (int b = 0; b < 0x20; ++b) t[b] |= kForbiddenDomain;
+    t['%'] |= kForbiddenDomain;
+    t[0x7f] |= kForbiddenDomain;
+    return t;
 }
 
-// https://url.spec.whatwg.org/#forbidden-domain-code-point
-bool is_forbidden_domain(unsigned char c) {
-    return is_forbidden_host(c) || c <= 0x1f || c == '%' || c == 0x7f;
-}
+constexpr std::array<uint8_t, 256> kForbidden = make_forbidden_table();
 
 // https://url.spec.whatwg.org/#concept-ipv6-parser
 std::optional<std::array<uint16_t, 8>> parse_ipv6(std::string_view input) {
@@ -309,7 +311,7 @@ void serialize_ipv4(uint32_t address, std::string& out) {
 // https://url.spec.whatwg.org/#concept-opaque-host-parser
 bool parse_opaque_host(std::string_view input, std::string& out) {
     for (char ch : input) {
-        if (is_forbidden_host(static_cast<unsigned char>(ch))) return false;
+        if ((kForbidden[static_cast<unsigned char>(ch)] & kForbiddenHost) != 0) return false;
     }
     append_encoded(out, input, kC0Control);
     return true;
@@ -359,23 +361,26 @@ bool uts46_to_ascii(std::string_view domain, std::string& out) {
 
 // https://url.spec.whatwg.org/#concept-domain-to-ascii with beStrict false.
 bool domain_to_ascii(std::string_view domain, std::string& out) {
-    bool ascii = true;
-    for (char ch : domain) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-    if (ascii) {
-        // For ASCII input without "xn--" labels UTS 46 ToASCII amounts to ASCII lowercasing, as the
-        // standard notes. ICU would also validate "xn--" labels here and reject (and mangle) invalid
-        // ones, but the WHATWG conformance data keeps them as they are ("Domain is ASCII, but a label is
-        // invalid IDNA": http://a.b.c.xn--pokxncvks/, https://xn--/), so ASCII input is only lowercased.
-        out.resize(domain.size());
-        for (size_t i = 0; i < domain.size(); ++i) out[i] = ascii_lower(domain[i]);
-    } else if (!uts46_to_ascii(domain, out)) {
-        return false;
+    // For ASCII input without "xn--" labels UTS 46 ToASCII amounts to ASCII lowercasing, as the standard
+    // notes. ICU would also validate "xn--" labels here and reject (and mangle) invalid ones, but the
+    // WHATWG conformance data keeps them as they are ("Domain is ASCII, but a label is invalid IDNA":
+    // http://a.b.c.xn--pokxncvks/, https://xn--/), so ASCII input is only lowercased.
+    out.resize(domain.size());
+    unsigned high_bits = 0, forbidden = 0;
+    for (size_t i = 0; i < domain.size(); ++i) {
+        const auto b = static_cast<unsigned char>(domain[i]);
+        high_bits |= b;
+        forbidden |= kForbidden[b];
+        out[i] = ascii_lower(static_cast<char>(b));
     }
-    if (out.empty()) return false;
-    for (char ch : out) {
-        if (is_forbidden_domain(static_cast<unsigned char>(ch))) return false;
+    if ((high_bits & 0x80) != 0) {
+        // The standard decodes with U+FFFD for bad bytes; failing at once is equivalent, since UTS 46
+        // rejects U+FFFD.
+        if (utf8_valid_prefix(domain) != domain.size() || !uts46_to_ascii(domain, out)) return false;
+        forbidden = 0;
+        for (char ch : out) forbidden |= kForbidden[static_cast<unsigned char>(ch)];
     }
-    return true;
+    return !out.empty() && (forbidden & kForbiddenDomain) == 0;
 }
 
 }  // namespace
@@ -416,8 +421,7 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out, HostKi
         kind = out.empty() ? HostKind::Empty : HostKind::Opaque;
         return true;
     }
-    // 4. Percent-decode, then UTF-8 decode. The decode may fail instead of producing U+FFFD, since
-    //    domain to ASCII would reject U+FFFD anyway.
+    // 4. Percent-decode (the UTF-8 decode is part of domain_to_ascii).
     std::string_view domain = input;
     if (input.find('%') != std::string_view::npos) {
         scratch.clear();
@@ -432,7 +436,6 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out, HostKi
         }
         domain = scratch;
     }
-    if (utf8_valid_prefix(domain) != domain.size()) return false;
     // 5-6. Domain to ASCII.
     if (!domain_to_ascii(domain, out)) return false;
     // 7. A domain whose last label is a number is an IPv4 address, or nothing.
