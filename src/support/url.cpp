@@ -152,7 +152,8 @@ struct Parser {
     using SchemeType = Url::SchemeType;
 
     std::string scheme, username, password, host, path, query, fragment;
-    std::string input_buffer, scratch;
+    // Working space: the input when it had to be repaired or stripped, and the host parser's own.
+    std::string repaired, stripped, host_scratch;
     HostKind host_kind = HostKind::None;
     std::optional<uint16_t> port;
     SchemeType type = SchemeType::NotSpecial;
@@ -211,8 +212,9 @@ struct Parser {
         reset(path);
         reset(query);
         reset(fragment);
-        reset(input_buffer);
-        reset(scratch);
+        reset(repaired);
+        reset(stripped);
+        reset(host_scratch);
         host_kind = HostKind::None;
         port.reset();
         type = SchemeType::NotSpecial;
@@ -247,15 +249,15 @@ struct Parser {
             tabs |= static_cast<uint64_t>(b == '\t' || b == '\n' || b == '\r');
         }
         if ((high_bits & kHighs) != 0 && detail::utf8_valid_prefix(raw) != raw.size()) {
-            detail::append_utf8_repaired(scratch, raw);
-            raw = scratch;
+            detail::append_utf8_repaired(repaired, raw);
+            raw = repaired;
         }
         if (!tabs) return raw;
-        input_buffer.reserve(raw.size());
+        stripped.reserve(raw.size());
         for (char ch : raw) {
-            if (ch != '\t' && ch != '\n' && ch != '\r') input_buffer.push_back(ch);
+            if (ch != '\t' && ch != '\n' && ch != '\r') stripped.push_back(ch);
         }
-        return input_buffer;
+        return stripped;
     }
 
     // https://url.spec.whatwg.org/#shorten-a-urls-path
@@ -485,14 +487,14 @@ bool Parser::run(std::string_view raw, const Url* base) {
                 c = at(p = scan(s, p, n, kStopHostDelimiter | path_stops()));
                 if (c == ':' && !inside_brackets) {
                     if (buffer_begin == p) return false;
-                    if (!detail::parse_host(view(buffer_begin, p), !special(), host, host_kind, scratch)) {
+                    if (!detail::parse_host(view(buffer_begin, p), !special(), host, host_kind, host_scratch)) {
                         return false;
                     }
                     state = State::Port;
                     buffer_begin = p + 1;
                 } else if (ends_authority(c)) {
                     if (special() && buffer_begin == p) return false;
-                    if (!detail::parse_host(view(buffer_begin, p), !special(), host, host_kind, scratch)) {
+                    if (!detail::parse_host(view(buffer_begin, p), !special(), host, host_kind, host_scratch)) {
                         return false;
                     }
                     state = State::PathStart;
@@ -590,7 +592,7 @@ bool Parser::run(std::string_view raw, const Url* base) {
                         host_kind = HostKind::Empty;
                         state = State::PathStart;
                     } else {
-                        if (!detail::parse_host(buffer, false, host, host_kind, scratch)) return false;
+                        if (!detail::parse_host(buffer, false, host, host_kind, host_scratch)) return false;
                         if (host == "localhost") {
                             host.clear();
                             host_kind = HostKind::Empty;

@@ -29,6 +29,7 @@ TEST(Url, IllFormedUtf8BecomesReplacementCharacter) {
         {"http://h/\xc3\t\xa9", "http://h/%EF%BF%BD%EF%BF%BD"},             // not "é" once the tab is gone
         {"http://h/?\xc3\xa9\xc3", "http://h/?%C3%A9%EF%BF%BD"},
         {"sc:\x80#\xf4\x90\x80\x80", "sc:%EF%BF%BD#%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
+        {"http://%41\t.com/\xff", "http://a.com/%EF%BF%BD"},  // repaired input and a decoded host
         {"http://\xff/", "(failure)"},
         {"http://ex%ffample/", "(failure)"},
     };
