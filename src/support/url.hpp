@@ -48,8 +48,10 @@ public:
 
 private:
     friend struct Parser;
+    enum class SchemeType : uint8_t { NotSpecial, Http, Https, Ws, Wss, Ftp, File };
+
     std::string href_;
-    // Offsets into href_ (ada-style components); filled by the parser.
+    // Offsets into href_, filled by the parser; absent components are empty ranges.
     uint32_t scheme_end_ = 0;      // index of ':'
     uint32_t username_begin_ = 0, username_end_ = 0;
     uint32_t password_begin_ = 0, password_end_ = 0;
@@ -59,6 +61,7 @@ private:
     std::optional<uint32_t> fragment_begin_;  // index after '#'
     std::optional<uint16_t> port_;
     HostKind host_kind_ = HostKind::None;
+    SchemeType scheme_type_ = SchemeType::NotSpecial;
     bool opaque_path_ = false;
 };
 

@@ -1,0 +1,93 @@
+// Internals shared by the URL parser's files: percent-encode sets, UTF-8 checks, the host parser.
+#pragma once
+
+#include "support/url.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvanta::url::detail {
+
+// https://url.spec.whatwg.org/#percent-encoded-bytes
+// One bit per set, so one table serves them all. Every byte >= 0x80 is in every set: the input is valid
+// UTF-8 by the time it is encoded, so encoding byte by byte equals UTF-8 percent-encoding code points.
+enum EncodeSet : uint8_t {
+    kC0Control = 1 << 0,
+    kFragment = 1 << 1,
+    kQuery = 1 << 2,
+    kSpecialQuery = 1 << 3,
+    kPath = 1 << 4,
+    kUserinfo = 1 << 5,
+};
+
+constexpr std::array<uint8_t, 256> make_encode_table() {
+    std::array<uint8_t, 256> t{};
+    constexpr uint8_t all = kC0Control | kFragment | kQuery | kSpecialQuery | kPath | kUserinfo;
+    for (int b = 0; b < 256; ++b) {
+        if (b < 0x20 || b > 0x7e) t[b] = all;
+    }
+    auto add = [&t](std::string_view chars, uint8_t sets) {
+        for (char ch : chars) t[static_cast<uint8_t>(ch)] |= sets;
+    };
+    // fragment: C0 control + space " < > `
+    add(" \"<>`", kFragment);
+    // query: C0 control + space " # < >
+    add(" \"#<>", kQuery | kSpecialQuery | kPath | kUserinfo);
+    // special-query: query + '
+    add("'", kSpecialQuery);
+    // path: query + ? ^ ` { }
+    add("?^`{}", kPath | kUserinfo);
+    // userinfo: path + / : ; = @ [ \ ] ^ |
+    add("/:;=@[\\]^|", kUserinfo);
+    return t;
+}
+
+inline constexpr std::array<uint8_t, 256> kEncodeTable = make_encode_table();
+
+inline bool in_set(unsigned char b, uint8_t set) { return (kEncodeTable[b] & set) != 0; }
+
+inline constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+inline void append_percent_encoded_byte(std::string& out, unsigned char b) {
+    const char esc[3] = {'%', kUpperHex[b >> 4], kUpperHex[b & 0xf]};
+    out.append(esc, 3);
+}
+
+// Appends `in` to `out`, percent-encoding the bytes in `set`; unencoded runs are copied in one piece.
+inline void append_encoded(std::string& out, std::string_view in, uint8_t set) {
+    size_t run = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        if (in_set(b, set)) {
+            out.append(in.data() + run, i - run);
+            append_percent_encoded_byte(out, b);
+            run = i + 1;
+        }
+    }
+    out.append(in.data() + run, in.size() - run);
+}
+
+inline bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_hex_digit(int c) {
+    return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+inline int hex_value(int c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
+
+// Length of the longest prefix of `in` that is well-formed UTF-8.
+size_t utf8_valid_prefix(std::string_view in);
+
+// Appends `in` to `out` with every ill-formed UTF-8 subsequence replaced by U+FFFD, as the WHATWG
+// Encoding Standard's UTF-8 decoder does (https://encoding.spec.whatwg.org/#utf-8-decoder).
+void append_utf8_repaired(std::string& out, std::string_view in);
+
+// https://url.spec.whatwg.org/#concept-host-parser
+// Writes the serialised host to `out` (cleared first) and its kind to `kind`; false on failure.
+// `scratch` is working space, reused across calls to avoid allocations.
+bool parse_host(std::string_view input, bool is_opaque, std::string& out, HostKind& kind,
+                std::string& scratch);
+
+}  // namespace corvanta::url::detail
