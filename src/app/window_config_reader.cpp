@@ -1,6 +1,8 @@
 // The window description's reader. A SAX reader walks the document and hands each value to the record
-// builder below, which checks keys and types as they come. Positions follow one convention throughout: the
-// line and column of the last byte the reader had looked at when it found the fault.
+// builder below, which checks keys and types as they come. A fault's position is that of the last byte the
+// reader had looked at when it found the fault; a fault about the record as a whole (an unknown or repeated
+// key, a start address of no known form, too few elements) is placed after the reader has closed the record
+// as far as it can.
 //
 // When the SAX reader itself stops on a syntax fault, its own offset and code do not say what the fault is in
 // these terms (it reports a bad literal at its first byte, sees a NUL byte as the end of input, refuses some
@@ -10,7 +12,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include <rapidjson/reader.h>
@@ -485,7 +490,7 @@ public:
     bool String(const char* s, rapidjson::SizeType length, bool) {
         Found v(Found::Type::String);
         v.text = std::string_view(s, length);
-        if (!record_full() && holds_surrogate(v.text)) return rescan();
+        if (holds_surrogate(v.text)) return rescan();
         return scalar(v);
     }
     bool Key(const char* s, rapidjson::SizeType length, bool) {
