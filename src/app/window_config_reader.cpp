@@ -10,11 +10,12 @@
 // that knows what may come there, and it names the first fault and its position.
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -233,6 +234,63 @@ std::optional<size_t> field_for_key(std::string_view key) {
     for (size_t i = 0; i < kFields.size(); ++i)
         if (key == kFields[i].key || (!kFields[i].alt_key.empty() && key == kFields[i].alt_key)) return i;
     return std::nullopt;
+}
+
+// A number's value from its JSON text: unsigned and signed integers as long as they fit 64 bits ("-0" is the
+// floating-point -0.0), everything else as the nearest double. None when the magnitude is beyond a double's
+// range; a value too small for one is zero.
+std::optional<Found> number_from_text(std::string_view text) {
+    const bool negative = text.front() == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    const char* const first = text.data();
+    const char* const last = text.data() + text.size();
+    if (digits.find_first_of(".eE") == std::string_view::npos) {
+        uint64_t magnitude = 0;
+        if (std::from_chars(digits.data(), last, magnitude).ec == std::errc()) {
+            if (!negative) {
+                Found v(Found::Type::Unsigned);
+                v.unsigned_value = magnitude;
+                return v;
+            }
+            if (magnitude != 0 && magnitude <= (uint64_t{1} << 63)) {
+                Found v(Found::Type::Signed);
+                v.signed_value = static_cast<int64_t>(0 - magnitude);
+                return v;
+            }
+        }
+    }
+    Found v(Found::Type::Float);
+    const auto [end, ec] = std::from_chars(first, last, v.float_value);
+    if (ec == std::errc() && end == last) return v;
+    if (ec != std::errc::result_out_of_range) return std::nullopt;
+    // Out of range either way: beyond the largest double when the first significant digit stands at 10^0 or
+    // above, else below the smallest.
+    int64_t scale = 0;
+    bool seen_point = false;
+    bool significant = false;
+    size_t i = negative ? 1 : 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            seen_point = true;
+        } else if (significant) {
+            if (!seen_point) ++scale;
+        } else if (text[i] != '0') {
+            significant = true;
+            if (seen_point) scale = -1 - scale;
+        } else if (seen_point) {
+            ++scale;
+        }
+    }
+    int64_t exponent = 0;
+    if (i < text.size()) {
+        const bool exponent_negative = text[i + 1] == '-';
+        for (size_t k = i + 1; k < text.size(); ++k)
+            if (is_digit(text[k])) exponent = std::min<int64_t>(exponent * 10 + (text[k] - '0'), INT32_MAX);
+        if (exponent_negative) exponent = -exponent;
+    }
+    if (scale + exponent >= 0) return std::nullopt;
+    v.float_value = negative ? -0.0 : 0.0;
+    return v;
 }
 
 // A \u escape of a trailing surrogate with no leading one before it: the SAX reader lets it through as the
@@ -462,31 +520,28 @@ class RecordBuilder {
 public:
     explicit RecordBuilder(Input& in) : in_(in) { frames_.reserve(16); }
 
-    bool Null() { return scalar(Found(Found::Type::Null)); }
     bool Bool(bool b) {
         Found v(Found::Type::Bool);
         v.boolean = b;
         return scalar(v);
     }
-    // The SAX reader reports "-0" as the signed integer 0; it is the floating-point value -0.0.
-    bool Int(int i) { return i == 0 ? Double(-0.0) : Int64(i); }
-    bool Int64(int64_t i) {
-        Found v(Found::Type::Signed);
-        v.signed_value = i;
-        return number(v);
+    // Numbers arrive as their text; the typed events are never used.
+    bool RawNumber(const char* s, rapidjson::SizeType length, bool) {
+        if (record_full()) return rescan();
+        const auto v = number_from_text(std::string_view(s, length));
+        const size_t read = in_.Tell();
+        // Only a lone leading zero ends before a digit: "01" is one malformed number, not 0 and then 1.
+        const std::string_view text = in_.text();
+        if (read < text.size() && is_digit(text[read])) return fail("invalid number", read + 1);
+        if (!v) return fail("number out of range", read);
+        return scalar(*v);
     }
-    bool Uint(unsigned u) { return Uint64(u); }
-    bool Uint64(uint64_t u) {
-        Found v(Found::Type::Unsigned);
-        v.unsigned_value = u;
-        return number(v);
-    }
-    bool Double(double d) {
-        Found v(Found::Type::Float);
-        v.float_value = d;
-        return number(v);
-    }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    bool Null() { return scalar(Found(Found::Type::Null)); }
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
     bool String(const char* s, rapidjson::SizeType length, bool) {
         Found v(Found::Type::String);
         v.text = std::string_view(s, length);
@@ -576,16 +631,6 @@ private:
         if (parent.kind == Kind::Seq) ++parent.count;
     }
 
-    bool number(const Found& v) {
-        if (record_full()) return rescan();
-        const size_t read = in_.Tell();
-        // Only a lone leading zero ends before a digit: "01" is one malformed number, not 0 and then 1.
-        const std::string_view text = in_.text();
-        if (read < text.size() && is_digit(text[read])) return fail("invalid number", read + 1);
-        if (!std::isfinite(v.float_value)) return fail("number out of range", read);
-        return scalar(v);
-    }
-
     bool scalar(const Found& v) {
         const size_t read = in_.Tell();
         if (frames_.empty()) return fail("invalid type: " + describe(v) + ", expected struct WindowConfig", read);
@@ -659,7 +704,7 @@ Result<WindowConfig> parse_window_config(std::string_view json) {
     RecordBuilder builder(in);
     rapidjson::Reader reader;
     constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag |
-                                rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
+                                rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
     const rapidjson::ParseResult result = reader.Parse<kFlags>(in, builder);
     if (result.IsError()) builder.explain_stop(result.Offset());
     if (const auto& fault = builder.fault()) return Error{fault->message + in.where(fault->read)};
