@@ -40,7 +40,8 @@ namespace {
 // No text longer than 64 bytes lower-cases to one of the few words compared against.
 icu::UnicodeString lower(std::string_view text) {
     if (text.size() > 64) return {};
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString s =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     return s.toLower(icu::Locale::getRoot());
 }
 

@@ -46,11 +46,12 @@ const std::string kArray =
 // The first `n` elements of kArray, as an array of their own.
 std::string array_prefix(size_t n) {
     std::string out = "[";
-    size_t depth = 0, count = 0;
+    bool in_string = false;
+    size_t count = 0;
     for (size_t i = 1; i + 1 < kArray.size() && count < n; ++i) {
         const char c = kArray[i];
-        if (c == '"') depth ^= 1;
-        if (c == ',' && depth == 0 && ++count == n) break;
+        if (c == '"') in_string = !in_string;
+        if (c == ',' && !in_string && ++count == n) break;
         out += c;
     }
     return out + "]";
@@ -119,7 +120,8 @@ std::vector<Case> cases() {
          "title: \"T\"; theme: Some(Dark); title_bar_style: Overlay; additional_browser_args: Some(\"\")"},
         {array_prefix(28), O::Reads, "theme: Some(Dark); title_bar_style: Visible; tabbing_identifier: None"},
         {"[]", O::Fails, "invalid length 2, expected struct WindowConfig with 33 elements at line 1 column 2"},
-        {array_prefix(1), O::Fails, "invalid length 2, expected struct WindowConfig with 33 elements at line 1 column 5"},
+        {array_prefix(1), O::Fails,
+         "invalid length 2, expected struct WindowConfig with 33 elements at line 1 column 5"},
         {array_prefix(4), O::Fails,
          "invalid length 5, expected struct WindowConfig with 33 elements at line 1 column 28"},
         {array_prefix(6), O::Fails,
