@@ -14,6 +14,8 @@ packages=(
   xvfb xauth xdotool x11-utils openbox python3
   # icons and Windows resources
   imagemagick librsvg2-bin icnsutils binutils-mingw-w64-x86-64
+  # content stand-ins of dist/ (tools/content/make_content.sh)
+  fontforge-nox woff2 woff-tools
 )
 
 missing=()

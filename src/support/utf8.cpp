@@ -38,7 +38,58 @@ size_t sequence_length(std::string_view text, size_t pos) {
     return length;
 }
 
+// Length of the maximal ill-formed subsequence at text[pos], where sequence_length() found none: the
+// lead byte and the continuation bytes that still fit it (at least 1).
+size_t ill_formed_length(std::string_view text, size_t pos) {
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    size_t needed = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        needed = 1;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        needed = 2;
+        if (b0 == 0xE0) low = 0xA0;
+        if (b0 == 0xED) high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        needed = 3;
+        if (b0 == 0xF0) low = 0x90;
+        if (b0 == 0xF4) high = 0x8F;
+    }
+    size_t seen = 0;
+    while (seen < needed && pos + 1 + seen < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos + 1 + seen]);
+        if (b < low || b > high) break;
+        low = 0x80;
+        high = 0xBF;
+        ++seen;
+    }
+    return 1 + seen;
+}
+
 }  // namespace
+
+std::string repair(std::string_view text) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        // ASCII runs are the common case.
+        size_t run = pos;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+        out.append(text.substr(pos, run - pos));
+        pos = run;
+        if (pos == text.size()) break;
+        if (const size_t length = sequence_length(text, pos); length > 0) {
+            out.append(text.substr(pos, length));
+            pos += length;
+        } else {
+            out.append(kReplacement);
+            pos += ill_formed_length(text, pos);
+        }
+    }
+    return out;
+}
 
 bool is_valid(std::string_view text) {
     size_t pos = 0;

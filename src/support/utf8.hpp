@@ -12,6 +12,11 @@ namespace corvanta::utf8 {
 // Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid(std::string_view text);
 
+// Lossy decoding for text that must be valid UTF-8 (URL paths, documents): each maximal ill-formed
+// subsequence becomes one U+FFFD, as the UTF-8 decoder of the WHATWG Encoding Standard does
+// (https://encoding.spec.whatwg.org/#utf-8-decoder). A byte order mark is kept as text.
+std::string repair(std::string_view text);
+
 // Decodes one code point at text[pos]; returns it and advances pos past it.
 char32_t decode_next(std::string_view text, size_t& pos);
 
