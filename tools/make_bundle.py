@@ -367,8 +367,8 @@ def messages(fields):
         "nav.editor": "Editor", "nav.templates": "Templates", "nav.log": "Build log",
         "theme.toggle": "Switch between light and dark", "support.open": "Support",
         "support.title": "Support Tessarin", "support.text": "Tessarin is free. If it saves you time, a small gift keeps it going.",
-        "support.weixin": "WeChat Pay", "support.zhifubao": "Alipay",
-        "support.weixin.alt": "Payment code for WeChat Pay", "support.zhifubao.alt": "Payment code for Alipay",
+        "support.weixin": "Green wallet", "support.zhifubao": "Blue wallet",
+        "support.weixin.alt": "Payment code for the green wallet", "support.zhifubao.alt": "Payment code for the blue wallet",
         "common.close": "Close", "common.reset": "Reset", "common.clear": "Restore the default",
         "common.notFound": "Nothing here.", "common.items": {"one": "{count} item", "other": "{count} items"},
         "gallery.search": "Search templates", "gallery.all": "All categories",
@@ -483,12 +483,7 @@ NOUNS = {"chat": ["messenger", "assistant", "rooms"], "mail": ["inbox", "mail", 
          "design": ["canvas", "studio", "board"], "finance": ["ledger", "wallet", "budget"],
          "learning": ["school", "cards", "tutor"], "notes": ["notes", "journal", "pad"], "travel": ["maps", "trips", "routes"],
          "shopping": ["market", "cart", "deals"], "health": ["fit", "sleep", "steps"], "games": ["arcade", "chess", "puzzles"]}
-AGENTS = [
-    None,
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/125.0.0.0 Safari/537.36",
-    "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_4) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Safari/605.1.15",
-    "Mozilla/5.0 (X11; Linux x86_64; rv:126.0) Gecko/20100101 Firefox/126.0",
-]
+AGENTS = [None, "desktop", "mobile"]
 
 
 def template_data_module():
@@ -520,7 +515,7 @@ def template_data_module():
                  f"rating: {rng.uniform(3, 5):.1f}", f"installs: {rng.randint(10, 250000)}"]
         agent = rng.choice(AGENTS)
         if agent:
-            entry.append(f"userAgent: {js(agent)}")
+            entry.append(f"userAgent: {js(agent)}")  # a preset of the form, not the string itself
         out.append("  { " + ", ".join(entry) + " },")
     out.append("];")
     return "\n".join(out) + "\n"
