@@ -25,8 +25,8 @@ set_source_files_properties(${CORVANTA_ASSETS_SOURCE} PROPERTIES COMPILE_OPTIONS
 
 # The content hashes again, computed by a separate program (Python's hashlib and HTML parser), for the
 # unit tests to compare with the table's.
-find_package(Python3 COMPONENTS Interpreter)
-if(Python3_FOUND)
+if(CORVANTA_TESTS)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(CORVANTA_EXPECTED_HASHES ${PROJECT_BINARY_DIR}/generated/expected_hashes.txt)
   add_custom_command(
     OUTPUT ${CORVANTA_EXPECTED_HASHES}

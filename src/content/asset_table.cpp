@@ -20,8 +20,9 @@ const T* find_by_key(std::span<const T> sorted, std::string_view key) {
 }  // namespace
 
 std::optional<std::vector<uint8_t>> brotli_decompress(std::string_view stored, size_t plain_size) {
-    // One call into a buffer of the recorded size: the bench showed no gain from streaming through small
-    // buffers, and this way the body is allocated once and never copied.
+    // One call into a buffer of the recorded size. Streaming through 4096-byte buffers is as fast only when
+    // the body is reserved to that size anyway, and half as slow again when it grows as it goes
+    // (bench/local_origin_bench.cpp).
     std::vector<uint8_t> out(plain_size);
     size_t decoded = plain_size;
     // The decoder does not accept a null output pointer, even for an empty result.
