@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/manifest.hpp"
 #include "content/local_origin.hpp"
 
 namespace {
@@ -79,11 +80,7 @@ void BM_TableLookup(benchmark::State& state) {
 BENCHMARK(BM_TableLookup)->Unit(benchmark::kMillisecond);
 
 LocalRequestHandler make_handler() {
-    LocalOriginConfig config{
-        "default-src 'self' 'unsafe-inline' 'unsafe-eval'; img-src 'self' asset://localhost data:; font-src 'self' "
-        "asset://localhost data:; asset: https://asset.localhost",
-        {},
-        false};
+    LocalOriginConfig config{corvanta::kContentSecurityPolicy, {}, false};
     return LocalRequestHandler(embedded_assets(), "https://chat.example", std::move(config), {[](std::string_view) {}});
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/manifest.hpp"
 #include "content/local_origin.hpp"
 #include "support/utf8.hpp"
 
@@ -21,10 +22,7 @@ void check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const LocalRequestHandler handler(
         embedded_assets(), "https://chat.example",
-        {"default-src 'self' 'unsafe-inline' 'unsafe-eval'; img-src 'self' asset://localhost data:; font-src "
-         "'self' asset://localhost data:; asset: https://asset.localhost",
-         {},
-         false},
+        {corvanta::kContentSecurityPolicy, {}, false},
         {[](std::string_view line) {
             // One line, naming a request path that is valid UTF-8.
             check(line.starts_with("Asset `") && line.ends_with(".html"));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/manifest.hpp"
 #include "content/csp.hpp"
 
 namespace corvanta::content {
@@ -11,9 +12,7 @@ namespace {
 
 using Sources = std::vector<std::string>;
 
-constexpr std::string_view kManifestPolicy =
-    "default-src 'self' 'unsafe-inline' 'unsafe-eval'; img-src 'self' asset://localhost data:; font-src 'self' "
-    "asset://localhost data:; asset: https://asset.localhost";
+constexpr std::string_view kManifestPolicy = kContentSecurityPolicy;
 
 // Numbers 1, 2, 3... so that expectations can name them.
 NonceSource counting() {

@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/manifest.hpp"
 #include "asset_test_table.hpp"
 #include "content/local_origin.hpp"
 
 namespace corvanta::content {
 namespace {
 
-const std::string kPolicy =
-    "default-src 'self' 'unsafe-inline' 'unsafe-eval'; img-src 'self' asset://localhost data:; font-src 'self' "
-    "asset://localhost data:; asset: https://asset.localhost";
+const std::string kPolicy = kContentSecurityPolicy;
 const std::string kOrigin = "https://chat.example";
 const std::string kEmptyHash = "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='";
 
@@ -41,9 +40,15 @@ std::set<std::string> directives(const std::string& policy) {
     }
 }
 
+// What the local origin reads from the application manifest.
+LocalOriginConfig manifest_config() {
+    const Manifest manifest = build_manifest();
+    return {manifest.security.csp, {manifest.security.csp_modification_disabled}, manifest.security.plain_http};
+}
+
 // A handler over a table, keeping the diagnostic lines it writes.
 struct Local {
-    explicit Local(const AssetTable& table, LocalOriginConfig config = {kPolicy, {}, false})
+    explicit Local(const AssetTable& table, LocalOriginConfig config = manifest_config())
         : handler(table, kOrigin, std::move(config), {[this](std::string_view line) { lines.emplace_back(line); }}) {}
 
     Result<Response> get(std::string_view url) {
