@@ -1,0 +1,108 @@
+// Builder, run and the event loop on GTK.
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/gtk/app_state.hpp"
+#include "shell/gtk/downloads.hpp"
+#include "shell/gtk/profile.hpp"
+#include "shell/gtk/schemes.hpp"
+#include "shell/gtk/single_instance.hpp"
+#include "shell/shell.hpp"
+#include "support/fatal.hpp"
+#include "support/random.hpp"
+#include "support/z85.hpp"
+
+namespace corvanta::shell {
+
+Builder::Builder() {
+    std::array<uint8_t, 16> bytes{};
+    std::optional<std::string> key;
+    if (random::fill(bytes)) key = z85::encode(bytes);
+    if (!key) fatal_stop({"src/shell/gtk/app.cpp", __LINE__, 9}, "failed to generate invoke key");
+    invoke_key_ = std::move(*key);
+}
+
+Builder& Builder::setup(StartupHook hook) {
+    hook_ = std::move(hook);
+    return *this;
+}
+
+namespace {
+
+// Status for a run that ends up with no window at all: nothing could ever close one, so the loop would
+// never end. Whatever failed has written its own line.
+constexpr int kNoWindowStatus = 2;
+
+bool on_main_thread() { return getpid() == gettid(); }
+
+}  // namespace
+
+Error Builder::run(StartupContext context) && {
+    if (!on_main_thread()) return Error{"the event loop must be created on the main thread"};
+    // One identifier names the program, the window class, the default icon and the desktop file, so the
+    // dock matches running windows to the launcher.
+    const std::string& id = context.manifest.identity.identifier;
+    g_set_prgname(id.c_str());
+    g_set_application_name(context.manifest.identity.product_name.c_str());
+    if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open a display"};
+    gdk_set_program_class(id.c_str());
+    gtk_window_set_default_icon_name(id.c_str());
+
+    const gtk::Folders folders = gtk::user_folders(id);
+    auto state = std::make_shared<AppState>();
+    std::weak_ptr<AppState> weak = state;
+    const bool first = gtk::claim_single_instance(folders.data, folders.runtime, [weak](const std::string& startup_id) {
+        auto app = weak.lock();
+        if (!app || app->windows.empty()) return;
+        GtkWindow* window = app->windows.begin()->second.window;
+        if (!startup_id.empty()) gtk_window_set_startup_id(window, startup_id.c_str());
+        gtk_window_present(window);
+    });
+    if (!first) {
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    state->context = std::move(context);
+    state->invoke_key = invoke_key_;
+    state->data_dir = folders.data;
+    state->cache_dir = folders.cache;
+    state->downloads_dir = folders.downloads;
+    state->web_context = gtk::make_web_context(folders);
+    gtk::install_downloads(state->web_context.get(), folders.downloads, [weak](WebKitWebView* view) -> gtk::Chrome* {
+        auto app = weak.lock();
+        WindowState* window = app ? app->window_of(view) : nullptr;
+        return window ? window->chrome : nullptr;
+    });
+
+    // The local origin answers from the asset table with the handler of the requesting window.
+    gtk::register_scheme(state->web_context.get(), std::string(content::kLocalScheme).c_str(),
+                         [weak](WebKitWebView* view, WebKitURISchemeRequest* request) -> Result<content::Response> {
+                             auto app = weak.lock();
+                             WindowState* window = app ? app->window_of(view) : nullptr;
+                             if (!window || !window->local) return Error{"no window for this request"};
+                             return window->local->handle(webkit_uri_scheme_request_get_uri(request));
+                         });
+
+    Application app(state);
+    if (hook_) {
+        auto hooked = hook_(app);
+        if (!hooked) return Error{"setup error: " + hooked.error().message};
+    }
+    hook_ = nullptr;
+
+    if (state->windows.empty()) {
+        std::fflush(stdout);
+        std::exit(kNoWindowStatus);
+    }
+    gtk_main();
+    // The last window is gone (or a quit was requested): end here, with the loop's status.
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+}  // namespace corvanta::shell

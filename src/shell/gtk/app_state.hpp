@@ -1,0 +1,42 @@
+// The running application's state, owned by the GTK main thread.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "content/local_origin.hpp"
+#include "app/startup_context.hpp"
+#include "shell/gtk/chrome.hpp"
+#include "shell/gtk/gobject.hpp"
+
+namespace corvanta::shell {
+
+struct WindowState {
+    std::string label;
+    GtkWindow* window = nullptr;  // owned by GTK until destroyed
+    WebKitWebView* web_view = nullptr;
+    gtk::Chrome* chrome = nullptr;  // owned by its widgets
+    bool follows_desktop_theme = false;
+    std::shared_ptr<content::LocalRequestHandler> local;  // holds the window's origin
+};
+
+struct AppState {
+    StartupContext context;
+    std::string invoke_key;
+    gtk::GObjectPtr<WebKitWebContext> web_context;
+    std::map<std::string, WindowState> windows;  // by label
+    std::string data_dir;                        // the web view's profile
+    std::string cache_dir;
+    std::string downloads_dir;
+
+    WindowState* window_of(WebKitWebView* view) {
+        for (auto& [label, state] : windows)
+            if (state.web_view == view) return &state;
+        return nullptr;
+    }
+};
+
+}  // namespace corvanta::shell

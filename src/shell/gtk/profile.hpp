@@ -1,0 +1,24 @@
+// The web view's profile: one persistent web context per process, shared by every window.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "shell/gtk/gobject.hpp"
+
+namespace corvanta::shell::gtk {
+
+// The per-user folders of this application: profile data, cache, the runtime folder for the instance
+// socket, and the Downloads folder.
+struct Folders {
+    std::string data;
+    std::string cache;
+    std::string runtime;
+    std::string downloads;
+};
+Folders user_folders(const std::string& identifier);
+
+GObjectPtr<WebKitWebContext> make_web_context(const Folders& folders);
+
+}  // namespace corvanta::shell::gtk

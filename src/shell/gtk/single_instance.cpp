@@ -1,0 +1,85 @@
+#include "shell/gtk/single_instance.hpp"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace corvanta::shell::gtk {
+namespace {
+
+struct Listener {
+    std::function<void(const std::string&)> present;
+};
+
+// One short line per request: "present" and the startup notification id, if any.
+gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
+    auto* listener = static_cast<Listener*>(data);
+    GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+    char buffer[512] = {};
+    gsize got = 0;
+    g_input_stream_read_all(in, buffer, sizeof buffer - 1, &got, nullptr, nullptr);
+    std::string line(buffer, got);
+    if (line.rfind("present", 0) == 0) {
+        std::string startup_id = line.size() > 8 ? line.substr(8) : std::string();
+        while (!startup_id.empty() && (startup_id.back() == '\n' || startup_id.back() == '\r')) startup_id.pop_back();
+        listener->present(startup_id);
+    }
+    return TRUE;
+}
+
+bool ask_running_instance(const std::string& socket_path) {
+    GSocketClient* client = g_socket_client_new();
+    GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
+    bool delivered = false;
+    // The running instance may still be starting: give it a few moments to listen.
+    for (int attempt = 0; attempt < 50 && !delivered; ++attempt) {
+        GSocketConnection* connection = g_socket_client_connect(client, G_SOCKET_CONNECTABLE(address), nullptr, nullptr);
+        if (connection) {
+            const char* id = std::getenv("DESKTOP_STARTUP_ID");
+            std::string line = std::string("present ") + (id ? id : "") + "\n";
+            GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+            delivered = g_output_stream_write_all(out, line.data(), line.size(), nullptr, nullptr, nullptr);
+            g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+            g_object_unref(connection);
+        } else {
+            g_usleep(100 * 1000);
+        }
+    }
+    g_object_unref(address);
+    g_object_unref(client);
+    return delivered;
+}
+
+}  // namespace
+
+bool claim_single_instance(const std::string& data_dir, const std::string& runtime_dir,
+                           std::function<void(const std::string&)> present) {
+    g_mkdir_with_parents(data_dir.c_str(), 0700);
+    g_mkdir_with_parents(runtime_dir.c_str(), 0700);
+    const std::string lock_path = data_dir + "/instance.lock";
+    const std::string socket_path = runtime_dir + "/instance.socket";
+    // Held for the life of the process: two processes never share the profile.
+    int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
+        ask_running_instance(socket_path);
+        return false;
+    }
+    // Holding the lock, any socket file left behind is stale.
+    ::unlink(socket_path.c_str());
+    GSocketService* service = g_socket_service_new();
+    GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
+    if (g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
+                                      G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, nullptr)) {
+        g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), new Listener{std::move(present)});
+        g_socket_service_start(service);
+    }
+    g_object_unref(address);
+    return true;
+}
+
+}  // namespace corvanta::shell::gtk

@@ -1,0 +1,181 @@
+// Creating a window from its description on GTK 3 + WebKitGTK.
+//
+// Fields with no counterpart on Linux, applied nowhere: contentProtected (X11 cannot exclude a window from
+// capture), additionalBrowserArgs (the web view has no browser process command line), titleBarStyle,
+// hiddenTitle and tabbingIdentifier (macOS only), acceptFirstMouse (macOS window activation). Per-monitor
+// scaling needs no call: GDK scales every window itself. focus is deliberately not applied: a shown window
+// is always activated.
+#include <gtk/gtk.h>
+
+#include <cmath>
+
+#include "app/window_address.hpp"
+#include "app/window_config.hpp"
+#include "shell/gtk/app_state.hpp"
+#include "shell/gtk/chrome.hpp"
+#include "shell/gtk/keys.hpp"
+#include "shell/gtk/permissions.hpp"
+#include "shell/gtk/popups.hpp"
+#include "shell/gtk/recovery.hpp"
+#include "shell/gtk/theme.hpp"
+#include "shell/shell.hpp"
+
+namespace corvanta::shell {
+namespace {
+
+int px(double logical) { return static_cast<int>(std::lround(logical)); }
+
+GdkMonitor* monitor_for(GtkWindow* window) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window)))
+        return gdk_display_get_monitor_at_window(display, gdk_window);
+    if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+    return gdk_display_get_monitor(display, 0);
+}
+
+// Outer top-left at left + (monitor width - client width) / 2, top likewise, over the monitor's full area,
+// in whole device pixels with truncating division. A maximized window is restored first; no activation.
+void center(GtkWindow* window, double client_width, double client_height) {
+    GdkMonitor* monitor = monitor_for(window);
+    if (!monitor) return;
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    const int x = area.x * scale + (area.width * scale - px(client_width * scale)) / 2;
+    const int y = area.y * scale + (area.height * scale - px(client_height * scale)) / 2;
+    gtk_window_unmaximize(window);
+    gtk_window_move(window, x / scale, y / scale);
+}
+
+void set_icon(GtkWindow* window, const std::vector<uint8_t>& rgba) {
+    if (rgba.size() != 32 * 32 * 4) return;
+    // The pixbuf borrows the bytes; the start-up context outlives every window.
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
+                                               nullptr, nullptr);
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+}
+
+struct RealizeFlags {
+    bool maximizable;
+    bool minimizable;
+};
+
+// Title-bar controls the window manager offers; GDK_FUNC_ALL plus a bit removes that function.
+void on_realize(GtkWidget* widget, gpointer data) {
+    auto* flags = static_cast<RealizeFlags*>(data);
+    int functions = GDK_FUNC_ALL;
+    if (!flags->maximizable) functions |= GDK_FUNC_MAXIMIZE;
+    if (!flags->minimizable) functions |= GDK_FUNC_MINIMIZE;
+    if (functions != GDK_FUNC_ALL)
+        gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(functions));
+}
+
+struct DestroyContext {
+    std::weak_ptr<AppState> app;
+    std::string label;
+};
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* context = static_cast<DestroyContext*>(data);
+    if (auto app = context->app.lock()) {
+        app->windows.erase(context->label);
+        if (app->windows.empty()) gtk_main_quit();
+    }
+}
+
+}  // namespace
+
+Result<Window> WindowBuilder::build() && {
+    AppState& app = *app_.state();
+    WindowConfig& c = config_;
+    if (!is_valid_label(c.label)) return Error{kInvalidLabelMessage};
+    if (app.windows.count(c.label)) return Error{"a window with label `" + c.label + "` already exists"};
+    const bool plain_http = app.context.manifest.security.plain_http;
+    auto address = resolve_start_address(c.url, content::local_origin(plain_http));
+    if (!address) return address.error();
+    auto local = std::make_shared<content::LocalRequestHandler>(
+        content::embedded_assets(),
+        content::window_origin({address->scheme(), address->host(), address->port()}, plain_http),
+        content::LocalOriginConfig{app.context.manifest.security.csp, {app.context.manifest.security.csp_modification_disabled}, plain_http});
+
+    GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    set_icon(window, app.context.window_icon);
+    gtk_window_set_title(window, c.title.c_str());
+    gtk_window_set_default_size(window, px(c.width), px(c.height));
+    if (c.min_width && c.min_height) {
+        GdkGeometry hints{};
+        hints.min_width = px(*c.min_width);
+        hints.min_height = px(*c.min_height);
+        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    if (c.max_width && c.max_height) {
+        GdkGeometry hints{};
+        hints.max_width = px(*c.max_width);
+        hints.max_height = px(*c.max_height);
+        if (c.min_width && c.min_height) {
+            hints.min_width = px(*c.min_width);
+            hints.min_height = px(*c.min_height);
+        }
+        gtk_window_set_geometry_hints(window, nullptr, &hints,
+                                      static_cast<GdkWindowHints>(GDK_HINT_MAX_SIZE |
+                                                                  (c.min_width && c.min_height ? GDK_HINT_MIN_SIZE : 0)));
+    }
+    gtk_window_set_resizable(window, c.resizable);
+    gtk_window_set_deletable(window, c.closable);
+    g_signal_connect_data(window, "realize", G_CALLBACK(on_realize),
+                          new RealizeFlags{c.maximizable, c.minimizable},
+                          [](gpointer data, GClosure*) { delete static_cast<RealizeFlags*>(data); },
+                          GConnectFlags(0));
+    gtk_window_set_decorated(window, c.decorations);
+    gtk_window_set_keep_above(window, c.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window, c.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, c.skip_taskbar);
+    bool dark;
+    if (c.theme) {
+        dark = *c.theme == Theme::Dark;
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+    } else {
+        dark = gtk::follow_desktop_theme([](bool) {});
+    }
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(), nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    if (c.user_agent) webkit_settings_set_user_agent(settings, c.user_agent->c_str());
+    if (c.transparent) {
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window))))
+            gtk_widget_set_visual(GTK_WIDGET(window), visual);
+        gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view, &clear);
+    } else if (dark) {
+        // Painted until the page's first frame: no white flash in a dark window.
+        GdkRGBA background{0.12, 0.12, 0.12, 1};
+        webkit_web_view_set_background_color(view, &background);
+    }
+    gtk::Chrome* chrome = gtk::make_chrome(view);
+    gtk_container_add(GTK_CONTAINER(window), chrome->root);
+    gtk::install_keys(window, chrome);
+    gtk::install_permission_prompts(window, view);
+    gtk::install_popups(window, view, app.context.shell_open);
+    gtk::install_recovery(view);
+
+    if (c.center) {
+        center(window, c.width, c.height);
+    } else {
+        if (c.x && c.y) gtk_window_move(window, px(*c.x), px(*c.y));
+        if (c.maximized) gtk_window_maximize(window);
+    }
+    if (c.fullscreen) gtk_window_fullscreen(window);
+
+    app.windows[c.label] = WindowState{c.label, window, view, chrome, !c.theme, std::move(local)};
+    g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new DestroyContext{app_.state(), c.label},
+                          [](gpointer data, GClosure*) { delete static_cast<DestroyContext*>(data); },
+                          GConnectFlags(0));
+
+    webkit_web_view_load_uri(view, address->href().c_str());
+    if (c.visible) gtk_window_present(window);
+    return Window(c.label);
+}
+
+}  // namespace corvanta::shell
