@@ -11,7 +11,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils wmctrl openbox python3
+  xvfb xauth xdotool x11-utils wmctrl openbox python3 hunspell-en-us
   # icons and Windows resources
   imagemagick librsvg2-bin icnsutils binutils-mingw-w64-x86-64
   # content stand-ins of dist/ (tools/content/make_content.sh)

@@ -70,20 +70,48 @@ class Browser(unittest.TestCase):
     def test_sign_in_popup_talks_back_and_closes(self):
         opener = page(BUTTON + """<script>
             addEventListener('message', e => report('message', e.data + ' from ' + e.origin));
-            b.onclick = () => { const w = window.open('http://127.0.0.1:%d/login', 'login', 'width=400,height=500');
-                                report('opened', !!w); };
+            report('ua', navigator.userAgent);
+            b.onclick = () => report('opened', !!window.open('http://127.0.0.1:%d/login', 'login',
+                                                             'width=400,height=500'));
             </script>""" % PROVIDER)
-        login = page("<script>setTimeout(() => { window.opener.postMessage('signed-in:' + navigator.userAgent,"
-                     " '*'); window.close(); }, 500);</script>")
-        with Display(window_manager=True) as display, Server(SERVICE, {"/": opener}), \
-                Server(PROVIDER, {"/login": login}) as provider_server, Server(47812, {}):
-            service = self.app(display)
-            service.wait_window()
+        login = page("<title>Sign in</title><script>report('popup-ua', navigator.userAgent);"
+                     "setTimeout(() => { window.opener.postMessage('signed-in', '*'); window.close(); }, 1000);"
+                     "</script>")
+        with Display(window_manager=True) as display, Server(SERVICE, {"/": opener}) as service, \
+                Server(PROVIDER, {"/login": login}) as provider:
+            app = self.app(display)
+            app.wait_window()
             time.sleep(1)
             click(display)
-            reports = wait_for(lambda: [r for r in provider_server.requests if r[0] == "/login"], 20, "login page")
-            self.assertTrue(reports)
-        # The opener's reports went to its own server; read them there.
+            self.assertEqual(service.report("opened")["opened"], "true")
+            popup = app.wait_window("Sign in")
+            self.assertTrue(popup)
+            ua = provider.report("popup-ua")["popup-ua"]
+            self.assertEqual(service.report("message")["message"], "signed-in from http://127.0.0.1:%d" % PROVIDER)
+            wait_for(lambda: not app.windows("Sign in"), 10, "the popup to close itself")
+            self.assertEqual(len(app.windows()), 1)
+            self.assertEqual(ua, service.report("ua")["ua"])
+
+    def test_user_link_to_another_site_in_a_new_window_goes_to_the_browser(self):
+        link = page("<a id=l href='https://example.org/page' style='position:fixed;inset:0'>elsewhere</a>"
+                    "<script>report('ready', 1)</script>")
+        with Display() as display, Server(SERVICE, {"/": link}) as server:
+            app = self.app(display)
+            opened = os.path.join(app.home, "opened.txt")
+            applications = os.path.join(app.home, "data", "applications")
+            os.makedirs(applications)
+            os.makedirs(os.path.join(app.home, "config"), exist_ok=True)
+            with open(os.path.join(applications, "fake-browser.desktop"), "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=Fake browser\n"
+                        f"Exec=sh -c 'echo \"$0\" >> {opened}' %u\nMimeType=x-scheme-handler/https;\n")
+            with open(os.path.join(app.home, "config", "mimeapps.list"), "w") as f:
+                f.write("[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n")
+            app.wait_window()
+            server.report("ready")
+            click(display, modifiers="ctrl")
+            wait_for(lambda: os.path.exists(opened), 15, "the desktop's browser")
+            self.assertEqual(open(opened).read().strip(), "https://example.org/page")
+            self.assertEqual(len(app.windows()), 1)
 
     def test_download_never_overwrites(self):
         routes = {
@@ -157,16 +185,60 @@ class Browser(unittest.TestCase):
             keys(display, window, "F5")
             wait_for(lambda: server.count("/") > loads, 10, "reload")
 
+    def test_spelling_is_checked_in_text_fields(self):
+        field = ("<textarea id=t spellcheck=true autofocus style='position:fixed;inset:0;width:100%;"
+                 "height:100%;font-size:40px;border:0;outline:0;caret-color:transparent'></textarea>"
+                 "<script>t.focus(); report('ready', 1)</script>")
+
+        def red_pixels(words):
+            with Display() as display, Server(SERVICE, {"/": page(field)}) as server:
+                app = App(display, name="browser")
+                self.addCleanup(app.cleanup)
+                window = app.wait_window()
+                server.report("ready")
+                run_x(["xdotool", "windowfocus", "--sync", str(window)], display.env())
+                run_x(["xdotool", "type", "--delay", "30", words + " "], display.env())
+                time.sleep(1.5)
+                shot = os.path.join(app.home, "shot.txt")
+                subprocess.run(["import", "-window", "root", "-depth", "8", "txt:" + shot], env=display.env(),
+                               check=True)
+                count = 0
+                with open(shot) as f:
+                    next(f)
+                    for line in f:
+                        r, g, b = (int(v) for v in line.split("(")[1].split(")")[0].split(",")[:3])
+                        count += r > 150 and g < 90 and b < 90
+                app.kill()
+                return count
+
+        env = dict(os.environ)
+        os.environ.update(LANGUAGE="en_US", LANG="en_US.UTF-8")
+        try:
+            misspelt = red_pixels("helo wrold thsi")
+            correct = red_pixels("hello world this")
+        finally:
+            os.environ.clear()
+            os.environ.update(env)
+        self.assertGreater(misspelt, 20)  # the red underline under the misspelt words
+        self.assertLess(correct, 5)
+
     def test_one_instance(self):
         with Display(window_manager=True) as display, Server(SERVICE, {"/": page("one")}):
             first = self.app(display)
-            first.wait_window()
+            window = first.wait_window()
+            other = subprocess.Popen(["xmessage", "-name", "other", "another window"], env=display.env())
+            self.addCleanup(other.kill)
+            other_window = first.wait_window("other")
+            run_x(["xdotool", "windowactivate", "--sync", str(other_window)], display.env())
             second = App(display, name="browser", home=first.home)
             status, out, err = second.finish(timeout=30)
             self.assertEqual(status, 0, err)
             self.assertEqual(out, b"")
             self.assertEqual(len(first.windows()), 1)
             self.assertIsNone(first.process.poll())
+            # The running window came to the front.
+            wait_for(lambda: run_x(["xdotool", "getactivewindow"], display.env()).stdout.strip() == str(window),
+                     10, "the running window to be activated")
 
     def test_follows_the_desktop_dark_preference(self):
         script = "<script>report('dark', matchMedia('(prefers-color-scheme: dark)').matches)</script>"
@@ -181,6 +253,24 @@ class Browser(unittest.TestCase):
                 app.wait_window()
                 self.assertEqual(server.report("dark")["dark"], expected)
                 app.kill()
+
+    def test_no_white_flash_in_a_dark_window(self):
+        def slow(handler, query):
+            time.sleep(4)
+            return html("<body style='background:#000'>late</body>")
+
+        with Display() as display, Server(SERVICE, {"/": slow}):
+            os.environ["GTK_THEME"] = "Adwaita:dark"
+            try:
+                app = self.app(display)
+            finally:
+                del os.environ["GTK_THEME"]
+            app.wait_window()
+            time.sleep(1)  # mapped and painted, the page still on its way
+            pixel = subprocess.run(["import", "-window", "root", "-crop", "1x1+640+512", "-depth", "8", "txt:-"],
+                                   env=display.env(), capture_output=True, text=True).stdout.splitlines()[-1]
+            r, g, b = (int(v) for v in pixel.split("(")[1].split(")")[0].split(",")[:3])
+            self.assertLess(max(r, g, b), 80, pixel)
 
 
 if __name__ == "__main__":

@@ -41,16 +41,37 @@ void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
     gtk_window_set_title(GTK_WINDOW(data), title && *title ? title : "Corvanta");
 }
 
-GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpointer data) {
-    auto* context = static_cast<Opener*>(data);
+// A link the user opens in a new window (target, Ctrl or middle click) that leads to another site goes to
+// the desktop's browser; true when it was handed there (or refused).
+bool leaves_for_the_browser(Opener* context, WebKitWebView* opener, WebKitNavigationAction* action) {
+    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return false;
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* target = request ? webkit_uri_request_get_uri(request) : nullptr;
-    const bool user_link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-    if (user_link && target && *target && !same_site(target, webkit_web_view_get_uri(opener))) {
-        if (context->shell_open && context->shell_open->search(target))
-            g_app_info_launch_default_for_uri(target, nullptr, nullptr);
-        return nullptr;
-    }
+    if (!target || !*target || same_site(target, webkit_web_view_get_uri(opener))) return false;
+    if (context->shell_open && context->shell_open->search(target))
+        g_app_info_launch_default_for_uri(target, nullptr, nullptr);
+    return true;
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    // Ctrl, Shift or the middle button on a link asks for a new window; this shell has none to give but
+    // the desktop's browser.
+    const guint modifiers = webkit_navigation_action_get_modifiers(action);
+    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                            (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 ||
+                            webkit_navigation_action_get_mouse_button(action) == 2;
+    if (!new_window) return FALSE;
+    if (!leaves_for_the_browser(static_cast<Opener*>(data), view, action)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpointer data) {
+    auto* context = static_cast<Opener*>(data);
+    if (leaves_for_the_browser(context, opener, action)) return nullptr;
 
     // The popup shares the opener's web process and profile but not its user content: no bridge script
     // and no message handler, so a page of another origin in it can never reach the native side.
@@ -78,8 +99,10 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpoi
 }  // namespace
 
 void install_popups(GtkWindow* opener_window, WebKitWebView* opener, std::shared_ptr<const Regex> shell_open) {
-    g_signal_connect_data(opener, "create", G_CALLBACK(on_create), new Opener{opener_window, std::move(shell_open)},
+    auto* context = new Opener{opener_window, std::move(shell_open)};
+    g_signal_connect_data(opener, "create", G_CALLBACK(on_create), context,
                           [](gpointer p, GClosure*) { delete static_cast<Opener*>(p); }, GConnectFlags(0));
+    g_signal_connect(opener, "decide-policy", G_CALLBACK(on_decide_policy), context);
 }
 
 }  // namespace corvanta::shell::gtk
