@@ -12,6 +12,7 @@
 #include "app/startup_context.hpp"
 #include "app/window_config.hpp"
 #include "shell/shell.hpp"
+#include "shell/test_probe.hpp"
 #include "support/fatal.hpp"
 
 namespace {
@@ -79,6 +80,9 @@ int main() {
     // A closed pipe on a standard stream must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 
+#ifdef CORVANTA_TEST_HOOKS
+    corvanta::shell::enable_test_probe();
+#endif
     corvanta::shell::Builder builder;
     builder.setup(startup_hook);
     auto context = corvanta::build_startup_context(conversions());

@@ -21,6 +21,9 @@
 #include "shell/shell.hpp"
 
 namespace corvanta::shell {
+namespace gtk {
+void attach_test_probe(WebKitWebView* view);
+}
 namespace {
 
 int px(double logical) { return static_cast<int>(std::lround(logical)); }
@@ -159,6 +162,7 @@ Result<Window> WindowBuilder::build() && {
     gtk::install_permission_prompts(window, view);
     gtk::install_popups(window, view, app.context.shell_open);
     gtk::install_recovery(view);
+    gtk::attach_test_probe(view);
 
     if (c.center) {
         center(window, c.width, c.height);

@@ -1,0 +1,55 @@
+// Test variants only (main.cpp enables it under CORVANTA_TEST_HOOKS; the product never does): after the
+// first window's page has loaded, evaluates the JavaScript of CORVANTA_TEST_PROBE (it may await) and
+// writes "PROBE " + the result as JSON to standard output, so tests read back what a page did.
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "shell/gtk/app_state.hpp"
+#include "shell/test_probe.hpp"
+
+namespace corvanta::shell {
+namespace {
+
+bool probe_enabled = false;
+
+void on_probe_done(GObject* source, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    std::string line = "PROBE ";
+    if (value) {
+        char* json = jsc_value_to_json(value, 0);
+        line += json ? json : "undefined";
+        g_free(json);
+        g_object_unref(value);
+    } else {
+        line += std::string("error: ") + (error ? error->message : "unknown");
+        if (error) g_error_free(error);
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    const char* probe = std::getenv("CORVANTA_TEST_PROBE");
+    if (!probe) return;
+    std::string body = std::string("return await (") + probe + ");";
+    webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                   on_probe_done, nullptr);
+}
+
+}  // namespace
+
+void enable_test_probe() { probe_enabled = true; }
+
+namespace gtk {
+void attach_test_probe(WebKitWebView* view) {
+    if (probe_enabled) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+}
+}  // namespace gtk
+
+}  // namespace corvanta::shell
