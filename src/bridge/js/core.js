@@ -1,0 +1,257 @@
+// The core script: the global API object, the invoke function, and the browser functions that the bridge
+// stands in for (new-window links, drag regions, notifications, dialogs, printing).
+(function (os, scheme, localOrigin) {
+  "use strict";
+
+  // Only the top frame talks to the bridge.
+  if (window.parent !== window) {
+    return;
+  }
+
+  const MODULE_CALL = "corvanta";
+  const POSTING_FUNCTION = "__CORVANTA_POST_MESSAGE__";
+  const CHECK_INTERVAL_MS = 50;
+
+  const NativePromise = Promise;
+  const defineProperty = Object.defineProperty;
+  const hasOwn = Object.prototype.hasOwnProperty;
+  const apply = Reflect.apply;
+  const crypto = window.crypto;
+  const getRandomValues = crypto.getRandomValues;
+  const setIntervalOriginal = window.setInterval;
+  const clearIntervalOriginal = window.clearInterval;
+  const toText = String;
+
+  function ignore() {
+    // A call whose answer nobody reads, refused or not.
+  }
+
+  // Global API object.
+
+  function convertFileSrc(filePath, protocol = "asset") {
+    const path = encodeURIComponent(filePath);
+    return os === "windows"
+      ? scheme + "://" + protocol + ".localhost/" + path
+      : protocol + "://localhost/" + path;
+  }
+
+  function randomId() {
+    return apply(getRandomValues, crypto, [new Uint32Array(1)])[0];
+  }
+
+  function transformCallback(callback, once) {
+    let identifier = randomId();
+    while (apply(hasOwn, window, ["_" + identifier])) {
+      identifier = randomId();
+    }
+    const property = "_" + identifier;
+    defineProperty(window, property, {
+      value: (result) => {
+        if (once) {
+          Reflect.deleteProperty(window, property);
+        }
+        return callback && callback(result);
+      },
+      writable: false,
+      configurable: true,
+    });
+    return identifier;
+  }
+
+  if (window.__CORVANTA__ === undefined) {
+    defineProperty(window, "__CORVANTA__", { value: {}, writable: false });
+  }
+  window.__CORVANTA__.convertFileSrc = convertFileSrc;
+  window.__CORVANTA__.transformCallback = transformCallback;
+
+  // Invoke function. Sends that find no posting function yet wait in order, checked every 50 ms.
+
+  const queue = [];
+  let check = null;
+
+  function flush() {
+    const post = window[POSTING_FUNCTION];
+    if (typeof post !== "function") {
+      return;
+    }
+    apply(clearIntervalOriginal, window, [check]);
+    check = null;
+    while (queue.length > 0) {
+      post(queue.shift());
+    }
+  }
+
+  function send(message) {
+    const post = window[POSTING_FUNCTION];
+    if (typeof post === "function" && queue.length === 0) {
+      post(message);
+      return;
+    }
+    queue.push(message);
+    if (check === null) {
+      check = apply(setIntervalOriginal, window, [flush, CHECK_INTERVAL_MS]);
+    }
+  }
+
+  function invoke(cmd, args = {}) {
+    return new NativePromise((resolve, reject) => {
+      let message;
+      if (typeof cmd === "string") {
+        args.cmd = cmd;
+        message = args;
+      } else if (typeof cmd === "object" && cmd !== null) {
+        message = cmd;
+      } else {
+        reject(new Error("Invalid argument type."));
+        return;
+      }
+      const callback = transformCallback((result) => {
+        resolve(result);
+        Reflect.deleteProperty(window, "_" + error);
+      }, true);
+      const error = transformCallback((failure) => {
+        reject(failure);
+        Reflect.deleteProperty(window, "_" + callback);
+      }, true);
+      send({ ...message, callback, error });
+    });
+  }
+
+  defineProperty(window, "__CORVANTA_INVOKE__", { value: invoke });
+
+  function moduleCall(module, message) {
+    return invoke(MODULE_CALL, { __corvantaModule: module, message });
+  }
+
+  // The Window group's "manage" command takes a label and a sub-command; they travel under `data`, since
+  // the message's own `cmd` names the command.
+  function manageWindow(type) {
+    return moduleCall("Window", { cmd: "manage", data: { cmd: { type } } });
+  }
+
+  function whenInteractive(run) {
+    if (document.readyState === "interactive" || document.readyState === "complete") {
+      run();
+    } else {
+      document.addEventListener("DOMContentLoaded", run);
+    }
+  }
+
+  // Links that would open a new window open in the system's handler instead.
+
+  function opensWindow(link) {
+    const target = link.target;
+    if (target === "_blank") {
+      return true;
+    }
+    if (target) {
+      return false;
+    }
+    const base = document.querySelector("base");
+    return base !== null && base.target === "_blank";
+  }
+
+  function isExternal(href) {
+    return typeof href === "string" && /^(https?:\/\/|mailto:|tel:)/.test(href);
+  }
+
+  whenInteractive(() => {
+    if (!document.body) {
+      return;
+    }
+    document.body.addEventListener("click", (event) => {
+      for (let element = event.target; element; element = element.parentElement) {
+        if (element.localName === "a") {
+          if (isExternal(element.href) && opensWindow(element)) {
+            moduleCall("Shell", { cmd: "open", path: element.href }).catch(ignore);
+            event.preventDefault();
+          }
+          return;
+        }
+      }
+    });
+  });
+
+  // Drag regions move the window; a double click maximises or restores it.
+
+  document.addEventListener("mousedown", (event) => {
+    const element = event.target;
+    if (
+      !element ||
+      typeof element.hasAttribute !== "function" ||
+      !element.hasAttribute("data-corvanta-drag-region") ||
+      event.button !== 0 ||
+      (event.detail !== 1 && event.detail !== 2)
+    ) {
+      return;
+    }
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    manageWindow(event.detail === 2 ? "__toggleMaximize" : "startDragging").catch(ignore);
+  });
+
+  // Notifications go through the bridge; the permission is the bridge's answer, read-only to the page.
+
+  let permission = "default";
+
+  function permissionFrom(granted) {
+    if (granted === true) {
+      return "granted";
+    }
+    return granted === false ? "denied" : "default";
+  }
+
+  function Notification(title, options) {
+    const fields = typeof options === "object" && options !== null ? { ...options } : {};
+    fields.title = title;
+    moduleCall("Notification", { cmd: "notification", options: fields }).catch(ignore);
+  }
+
+  defineProperty(Notification, "permission", {
+    enumerable: true,
+    get: () => permission,
+    set: () => {
+      throw new Error("Readonly property");
+    },
+  });
+
+  Notification.requestPermission = () =>
+    moduleCall("Notification", { cmd: "requestNotificationPermission" }).then((answer) => {
+      permission = answer;
+      return answer;
+    });
+
+  window.Notification = Notification;
+
+  // An answer to requestPermission that came first is not overwritten.
+  moduleCall("Notification", { cmd: "isNotificationPermissionGranted" }).then((granted) => {
+    if (permission === "default") {
+      permission = permissionFrom(granted);
+    }
+  }, ignore);
+
+  // Dialogs.
+
+  window.alert = function alert(message) {
+    const text = arguments.length === 0 ? "" : toText(message);
+    moduleCall("Dialog", { cmd: "messageDialog", message: text }).catch(ignore);
+  };
+
+  // A replaced confirm answers with a promise, which a page not written for the bridge reads as agreement.
+  // Only a local page gets the replacement: its calls reach the bridge and it knows to await the answer.
+  // Every other page keeps the web view's own modal confirm, so its answer is always the user's.
+  if (window.location.protocol + "//" + window.location.host === localOrigin) {
+    window.confirm = function confirm(message) {
+      const text = arguments.length === 0 ? "" : toText(message);
+      return moduleCall("Dialog", { cmd: "confirmDialog", message: text });
+    };
+  }
+
+  // Printing.
+
+  if (navigator.userAgent.includes("Mac")) {
+    window.print = function print() {
+      return manageWindow("print");
+    };
+  }
+})(__CORVANTA_TEMPLATE_OS__, __CORVANTA_TEMPLATE_SCHEME__, __CORVANTA_TEMPLATE_LOCAL_ORIGIN__);
