@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils wmctrl openbox python3 hunspell-en-us
+  # the bridge script's JavaScript tests: node's test runner and ESLint
+  nodejs eslint
   # icons and Windows resources
   imagemagick librsvg2-bin icnsutils binutils-mingw-w64-x86-64
   # content stand-ins of dist/ (tools/content/make_content.sh)
