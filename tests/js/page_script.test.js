@@ -94,6 +94,14 @@ test("invoke settles through the callbacks and removes both of them", async () =
   for (const bad of [7, undefined, null]) {
     await assert.rejects(frame.global.__CORVANTA_INVOKE__(bad), (error) => error.message === "Invalid argument type.");
   }
+
+  // A message that cannot be written as JSON fails its own call and leaves no callback behind.
+  const callbacks = () => Object.getOwnPropertyNames(frame.global).filter((name) => /^_[0-9]+$/.test(name)).sort();
+  const kept = callbacks();
+  const before = frame.posted.length;
+  await assert.rejects(frame.run('__CORVANTA_INVOKE__("writeFile", { size: 10n })'), (e) => e.name === "TypeError");
+  assert.deepEqual(callbacks(), kept);
+  assert.equal(frame.posted.length, before);
 });
 
 test("sends before the posting function exists wait in order and go out at the first check that finds it", async () => {
@@ -108,12 +116,14 @@ test("sends before the posting function exists wait in order and go out at the f
   frame.tick();
   assert.deepEqual(frame.posted, []);
 
+  const cyclic = frame.run('const c = {}; c.c = c; __CORVANTA_INVOKE__("cyclic", { c })');
   frame.run(byName.ipc, "ipc.js");
   frame.global.__CORVANTA_INVOKE__("second");
   assert.deepEqual(frame.posted, [], "a later send waits behind the queue");
   frame.tick();
   const sent = frame.messages().map((m) => (m.message ? m.message.cmd : m.cmd));
   assert.deepEqual(sent, ["isNotificationPermissionGranted", "__initialized", "first", "second"]);
+  await assert.rejects(cyclic, (e) => e.name === "TypeError", "a message that cannot be posted fails alone");
   assert.ok(frame.messages().every((m) => m[KEY_MEMBER] === KEY));
   assert.equal(frame.intervals.size, 0, "the check stops");
 

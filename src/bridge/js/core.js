@@ -69,6 +69,19 @@
   const queue = [];
   let check = null;
 
+  // A message that cannot be posted (a BigInt or a cycle in it, say) fails its own call through its failure
+  // callback, which also removes the success callback; the messages queued behind it still go.
+  function postOrFail(post, message) {
+    try {
+      post(message);
+    } catch (failure) {
+      const fail = window["_" + message.error];
+      if (typeof fail === "function") {
+        fail(failure);
+      }
+    }
+  }
+
   function flush() {
     const post = window[POSTING_FUNCTION];
     if (typeof post !== "function") {
@@ -77,14 +90,14 @@
     apply(clearIntervalOriginal, window, [check]);
     check = null;
     while (queue.length > 0) {
-      post(queue.shift());
+      postOrFail(post, queue.shift());
     }
   }
 
   function send(message) {
     const post = window[POSTING_FUNCTION];
     if (typeof post === "function" && queue.length === 0) {
-      post(message);
+      postOrFail(post, message);
       return;
     }
     queue.push(message);
