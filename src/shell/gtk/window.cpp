@@ -7,8 +7,6 @@
 // is always activated.
 #include <gtk/gtk.h>
 
-#include <cmath>
-
 #include "app/window_address.hpp"
 #include "app/window_config.hpp"
 #include "shell/gtk/app_state.hpp"
@@ -18,6 +16,7 @@
 #include "shell/gtk/popups.hpp"
 #include "shell/gtk/recovery.hpp"
 #include "shell/gtk/theme.hpp"
+#include "shell/gtk/window_geometry.hpp"
 #include "shell/shell.hpp"
 
 namespace corvanta::shell {
@@ -26,29 +25,7 @@ void attach_test_probe(WebKitWebView* view);
 }
 namespace {
 
-int px(double logical) { return static_cast<int>(std::lround(logical)); }
-
-GdkMonitor* monitor_for(GtkWindow* window) {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window)))
-        return gdk_display_get_monitor_at_window(display, gdk_window);
-    if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
-    return gdk_display_get_monitor(display, 0);
-}
-
-// Outer top-left at left + (monitor width - client width) / 2, top likewise, over the monitor's full area,
-// in whole device pixels with truncating division. A maximized window is restored first; no activation.
-void center(GtkWindow* window, double client_width, double client_height) {
-    GdkMonitor* monitor = monitor_for(window);
-    if (!monitor) return;
-    GdkRectangle area;
-    gdk_monitor_get_geometry(monitor, &area);
-    const int scale = gdk_monitor_get_scale_factor(monitor);
-    const int x = area.x * scale + (area.width * scale - px(client_width * scale)) / 2;
-    const int y = area.y * scale + (area.height * scale - px(client_height * scale)) / 2;
-    gtk_window_unmaximize(window);
-    gtk_window_move(window, x / scale, y / scale);
-}
+using gtk::px;
 
 void set_icon(GtkWindow* window, const std::vector<uint8_t>& rgba) {
     if (rgba.size() != 32 * 32 * 4) return;
@@ -57,21 +34,6 @@ void set_icon(GtkWindow* window, const std::vector<uint8_t>& rgba) {
                                                nullptr, nullptr);
     gtk_window_set_icon(window, icon);
     g_object_unref(icon);
-}
-
-struct RealizeFlags {
-    bool maximizable;
-    bool minimizable;
-};
-
-// Title-bar controls the window manager offers; GDK_FUNC_ALL plus a bit removes that function.
-void on_realize(GtkWidget* widget, gpointer data) {
-    auto* flags = static_cast<RealizeFlags*>(data);
-    int functions = GDK_FUNC_ALL;
-    if (!flags->maximizable) functions |= GDK_FUNC_MAXIMIZE;
-    if (!flags->minimizable) functions |= GDK_FUNC_MINIMIZE;
-    if (functions != GDK_FUNC_ALL)
-        gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(functions));
 }
 
 struct DestroyContext {
@@ -126,10 +88,7 @@ Result<Window> WindowBuilder::build() && {
     }
     gtk_window_set_resizable(window, c.resizable);
     gtk_window_set_deletable(window, c.closable);
-    g_signal_connect_data(window, "realize", G_CALLBACK(on_realize),
-                          new RealizeFlags{c.maximizable, c.minimizable},
-                          [](gpointer data, GClosure*) { delete static_cast<RealizeFlags*>(data); },
-                          GConnectFlags(0));
+    gtk::set_wm_functions(window, c.maximizable, c.minimizable);
     gtk_window_set_decorated(window, c.decorations);
     gtk_window_set_keep_above(window, c.always_on_top);
     gtk_window_set_skip_taskbar_hint(window, c.skip_taskbar);
@@ -165,7 +124,7 @@ Result<Window> WindowBuilder::build() && {
     gtk::attach_test_probe(view);
 
     if (c.center) {
-        center(window, c.width, c.height);
+        gtk::center(window, c.width, c.height);
     } else {
         if (c.x && c.y) gtk_window_move(window, px(*c.x), px(*c.y));
         if (c.maximized) gtk_window_maximize(window);

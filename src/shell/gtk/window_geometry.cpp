@@ -1,0 +1,60 @@
+#include "shell/gtk/window_geometry.hpp"
+
+#include <cmath>
+
+namespace corvanta::shell::gtk {
+namespace {
+
+constexpr char kMaximizable[] = "corvanta-maximizable";
+constexpr char kMinimizable[] = "corvanta-minimizable";
+
+// GDK_FUNC_ALL plus a bit removes that function.
+void apply_functions(GtkWidget* widget) {
+    GdkWindow* gdk_window = gtk_widget_get_window(widget);
+    if (!gdk_window) return;
+    int functions = GDK_FUNC_ALL;
+    if (!GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kMaximizable))) functions |= GDK_FUNC_MAXIMIZE;
+    if (!GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kMinimizable))) functions |= GDK_FUNC_MINIMIZE;
+    gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
+}
+
+void on_realize(GtkWidget* widget, gpointer) { apply_functions(widget); }
+
+}  // namespace
+
+int px(double logical) { return static_cast<int>(std::lround(logical)); }
+
+GdkMonitor* monitor_for(GtkWindow* window) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window)))
+        return gdk_display_get_monitor_at_window(display, gdk_window);
+    if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) return primary;
+    return gdk_display_get_monitor(display, 0);
+}
+
+void center(GtkWindow* window, double client_width, double client_height) {
+    GdkMonitor* monitor = monitor_for(window);
+    if (!monitor) return;
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    const int x = area.x * scale + (area.width * scale - px(client_width * scale)) / 2;
+    const int y = area.y * scale + (area.height * scale - px(client_height * scale)) / 2;
+    gtk_window_unmaximize(window);
+    gtk_window_move(window, x / scale, y / scale);
+}
+
+void set_wm_functions(GtkWindow* window, bool maximizable, bool minimizable) {
+    GObject* object = G_OBJECT(window);
+    const bool first = g_object_get_data(object, kMaximizable) == nullptr && g_object_get_data(object, kMinimizable) == nullptr &&
+                       !g_object_get_data(object, "corvanta-functions-hooked");
+    g_object_set_data(object, kMaximizable, GINT_TO_POINTER(maximizable));
+    g_object_set_data(object, kMinimizable, GINT_TO_POINTER(minimizable));
+    if (first) {
+        g_object_set_data(object, "corvanta-functions-hooked", GINT_TO_POINTER(1));
+        g_signal_connect(window, "realize", G_CALLBACK(on_realize), nullptr);
+    }
+    apply_functions(GTK_WIDGET(window));
+}
+
+}  // namespace corvanta::shell::gtk

@@ -1,0 +1,20 @@
+// Placing and sizing native windows: shared by window creation and the bridge's window commands.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace corvanta::shell::gtk {
+
+int px(double logical);
+
+// The monitor that holds the window (the primary, or the first, before it is placed).
+GdkMonitor* monitor_for(GtkWindow* window);
+
+// Outer top-left at left + (monitor width - client width) / 2, top likewise, over the monitor's full area,
+// in whole device pixels with truncating division. A maximized window is restored first; no activation.
+void center(GtkWindow* window, double client_width, double client_height);
+
+// Which title-bar functions the window manager offers; applied now if realized, else on realize.
+void set_wm_functions(GtkWindow* window, bool maximizable, bool minimizable);
+
+}  // namespace corvanta::shell::gtk
