@@ -3,6 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,7 +24,7 @@ struct WindowState {
     std::shared_ptr<content::LocalRequestHandler> local;  // holds the window's origin
 };
 
-struct AppState {
+struct AppState : std::enable_shared_from_this<AppState> {
     StartupContext context;
     std::string invoke_key;
     gtk::GObjectPtr<WebKitWebContext> web_context;
@@ -31,6 +32,9 @@ struct AppState {
     std::string data_dir;                        // the web view's profile
     std::string cache_dir;
     std::string downloads_dir;
+
+    // A text posted by a window's current document (label, text, document address); set by the bridge.
+    std::function<void(const std::string& label, std::string text, std::string address)> on_call;
 
     WindowState* window_of(WebKitWebView* view) {
         for (auto& [label, state] : windows)

@@ -12,6 +12,7 @@
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/chrome.hpp"
 #include "shell/gtk/keys.hpp"
+#include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/permissions.hpp"
 #include "shell/gtk/popups.hpp"
 #include "shell/gtk/recovery.hpp"
@@ -45,7 +46,11 @@ void on_destroy(GtkWidget*, gpointer data) {
     auto* context = static_cast<DestroyContext*>(data);
     if (auto app = context->app.lock()) {
         app->windows.erase(context->label);
-        if (app->windows.empty()) gtk_main_quit();
+        if (app->windows.empty()) {
+            gtk_main_quit();
+            return;
+        }
+        gtk::refresh_page_scripts(*app);
     }
 }
 
@@ -101,7 +106,10 @@ Result<Window> WindowBuilder::build() && {
         dark = gtk::follow_desktop_theme([](bool) {});
     }
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(), nullptr));
+    WebKitUserContentManager* content = gtk::make_content_manager(app, c.label);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(),
+                                              "user-content-manager", content, nullptr));
+    g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     if (c.user_agent) webkit_settings_set_user_agent(settings, c.user_agent->c_str());
     if (c.transparent) {
@@ -136,6 +144,10 @@ Result<Window> WindowBuilder::build() && {
                           [](gpointer data, GClosure*) { delete static_cast<DestroyContext*>(data); },
                           GConnectFlags(0));
 
+    if (!gtk::refresh_page_scripts(app)) {
+        gtk_widget_destroy(GTK_WIDGET(window));
+        return Error{"the bridge script cannot be assembled"};
+    }
     webkit_web_view_load_uri(view, address->href().c_str());
     if (c.visible) gtk_window_present(window);
     return Window(c.label);
