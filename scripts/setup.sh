@@ -18,6 +18,8 @@ packages=(
   imagemagick librsvg2-bin icnsutils binutils-mingw-w64-x86-64
   # content stand-ins of dist/ (tools/content/make_content.sh)
   fontforge-nox woff2 woff-tools
+  # desktop files and the Debian package
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()
