@@ -16,6 +16,7 @@ foreach(size 16 24 32 48 64 128 256 512)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/icons/hicolor/scalable/${CORVANTA_APP_ID}.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${CORVANTA_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The .deb. Its dependencies come from the binary (dpkg-shlibdeps), so they follow whatever the build
 # linked. The icon cache and the desktop database are refreshed by the triggers of the packages that own
