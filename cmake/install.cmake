@@ -18,6 +18,28 @@ install(FILES ${PROJECT_SOURCE_DIR}/icons/hicolor/scalable/${CORVANTA_APP_ID}.sv
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CORVANTA_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The manual page and the changelog go in compressed, as Debian keeps them; -n leaves the name and time
+# out, so the same text gives the same bytes.
+find_program(CORVANTA_GZIP gzip REQUIRED)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+set(CORVANTA_MANPAGE_GZ ${PROJECT_BINARY_DIR}/packaging/corvanta.1.gz)
+set(CORVANTA_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+foreach(pair "corvanta.1|${CORVANTA_MANPAGE_GZ}" "changelog|${CORVANTA_CHANGELOG_GZ}")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 _corvanta_source)
+  list(GET pair 1 _corvanta_output)
+  add_custom_command(
+    OUTPUT ${_corvanta_output}
+    COMMAND ${CORVANTA_GZIP} -9 -n -c ${CORVANTA_PACKAGING_DIR}/${_corvanta_source} > ${_corvanta_output}
+    DEPENDS ${CORVANTA_PACKAGING_DIR}/${_corvanta_source}
+    VERBATIM)
+endforeach()
+unset(_corvanta_source)
+unset(_corvanta_output)
+add_custom_target(corvanta_packaging_docs ALL DEPENDS ${CORVANTA_MANPAGE_GZ} ${CORVANTA_CHANGELOG_GZ})
+install(FILES ${CORVANTA_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CORVANTA_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # The .deb. Its dependencies come from the binary (dpkg-shlibdeps), so they follow whatever the build
 # linked. The icon cache and the desktop database are refreshed by the triggers of the packages that own
 # them; the package needs no maintainer scripts.

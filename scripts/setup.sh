@@ -19,7 +19,7 @@ packages=(
   # content stand-ins of dist/ (tools/content/make_content.sh)
   fontforge-nox woff2 woff-tools
   # desktop files and the Debian package
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()

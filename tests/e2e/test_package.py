@@ -22,6 +22,8 @@ EXPECTED_FILES = {
     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
     f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
     "usr/share/doc/corvanta/copyright",
+    "usr/share/doc/corvanta/changelog.gz",
+    "usr/share/man/man1/corvanta.1.gz",
 } | {f"usr/share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in ICON_SIZES}
 
 
@@ -101,6 +103,12 @@ class DebianPackage(unittest.TestCase):
             check(["dpkg-deb", "--extract", self.deb, unpacked])
             self.assertEqual(files_under(unpacked), EXPECTED_FILES)
             self.assertTrue(os.access(os.path.join(unpacked, "usr/bin/corvanta"), os.X_OK))
+
+    def test_lintian_finds_no_error_or_warning(self):
+        result = subprocess.run(["lintian", "--allow-root", "--tag-display-limit", "0", self.deb],
+                                capture_output=True, text=True, timeout=300)
+        problems = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(problems, [], result.stdout + result.stderr)
 
     def test_dependencies_resolve_with_apt(self):
         # A dry run: apt resolves the package's dependencies against this machine and changes nothing.
