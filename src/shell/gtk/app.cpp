@@ -54,6 +54,9 @@ Error Builder::run(StartupContext context) && {
     gtk_window_set_default_icon_name(id.c_str());
 
     const gtk::Folders folders = gtk::user_folders(id);
+    // Libraries under the web view keep their own caches; keep them in this application's folders too.
+    g_setenv("MESA_SHADER_CACHE_DIR", (folders.cache + "/mesa").c_str(), FALSE);
+    g_setenv("ENCHANT_CONFIG_DIR", (folders.data + "/enchant").c_str(), FALSE);
     auto state = std::make_shared<AppState>();
     std::weak_ptr<AppState> weak = state;
     const bool first = gtk::claim_single_instance(folders.data, folders.runtime, [weak](const std::string& startup_id) {
