@@ -55,7 +55,9 @@ Error Builder::run(StartupContext context) && {
 
     const gtk::Folders folders = gtk::user_folders(id);
     // Libraries under the web view keep their own caches; keep them in this application's folders too.
-    g_setenv("MESA_SHADER_CACHE_DIR", (folders.cache + "/mesa").c_str(), FALSE);
+    const std::string shader_cache = folders.cache + "/mesa";
+    g_mkdir_with_parents(shader_cache.c_str(), 0700);
+    g_setenv("MESA_SHADER_CACHE_DIR", shader_cache.c_str(), FALSE);
     g_setenv("ENCHANT_CONFIG_DIR", (folders.data + "/enchant").c_str(), FALSE);
     auto state = std::make_shared<AppState>();
     std::weak_ptr<AppState> weak = state;
