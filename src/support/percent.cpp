@@ -31,4 +31,23 @@ std::string decode_bytes(std::string_view text) {
 
 std::string decode_utf8(std::string_view text) { return utf8::repair(decode_bytes(text)); }
 
+std::string encode_uri_component(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    static constexpr std::string_view kUnreserved = "-_.!~*'()";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+            kUnreserved.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            out += '%';
+            out += kDigits[b >> 4];
+            out += kDigits[b & 0x0f];
+        }
+    }
+    return out;
+}
+
 }  // namespace corvanta::percent

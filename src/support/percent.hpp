@@ -13,4 +13,8 @@ std::string decode_bytes(std::string_view text);
 // decode_bytes, then read as UTF-8; bytes that do not form valid UTF-8 become U+FFFD.
 std::string decode_utf8(std::string_view text);
 
+// ECMAScript's encodeURIComponent over UTF-8 bytes: every byte other than an ASCII letter, a digit or one
+// of "-_.!~*'()" becomes "%" and two uppercase hex digits.
+std::string encode_uri_component(std::string_view text);
+
 }  // namespace corvanta::percent

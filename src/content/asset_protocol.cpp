@@ -1,0 +1,177 @@
+#include "content/asset_protocol.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "content/byte_range.hpp"
+#include "content/content_type.hpp"
+#include "support/percent.hpp"
+#include "support/random.hpp"
+#include "support/url.hpp"
+
+namespace corvanta::content {
+
+namespace {
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The path is taken as a Windows path, so both separators split it.
+bool has_parent_component(std::string_view path) {
+    while (true) {
+        const size_t end = path.find_first_of("/\\");
+        if (path.substr(0, end) == "..") return true;
+        if (end == std::string_view::npos) return false;
+        path.remove_prefix(end + 1);
+    }
+}
+
+// What a header value must be for its text to be read at all: visible ASCII, spaces and tabs.
+bool is_plain_visible_text(std::string_view value) {
+    return std::all_of(value.begin(), value.end(), [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
+}
+
+AssetResponse bare(int status) {
+    AssetResponse response;
+    response.status = status;
+    response.reason = std::string(reason_phrase(status));
+    return response;
+}
+
+AssetResponse not_satisfiable(uint64_t length) {
+    AssetResponse response = bare(416);
+    response.headers.emplace_back("content-range", "bytes */" + std::to_string(length));
+    return response;
+}
+
+std::string content_range(const ByteRange& range, uint64_t length) {
+    return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(length);
+}
+
+// 30 bytes from the secure source, each in lowercase hex without leading zeros.
+Result<std::string> multipart_boundary() {
+    uint8_t bytes[30];
+    if (!random::fill(bytes)) return Error{"the random source failed"};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string boundary;
+    for (uint8_t b : bytes) {
+        if (b >= 0x10) boundary += kDigits[b >> 4];
+        boundary += kDigits[b & 0x0f];
+    }
+    return boundary;
+}
+
+}  // namespace
+
+std::string asset_address(std::string_view path, bool plain_http, Platform platform) {
+    const std::string origin = platform == Platform::Windows
+                                   ? std::string(plain_http ? "http://" : "https://") + std::string(kAssetScheme) + ".localhost"
+                                   : std::string(kAssetScheme) + "://localhost";
+    return origin + "/" + percent::encode_uri_component(path);
+}
+
+std::string asset_request_filter(bool plain_http) { return windows_request_filter(kAssetScheme, plain_http); }
+
+std::string asset_rewrite(std::string_view url, bool plain_http) { return windows_rewrite(url, kAssetScheme, plain_http); }
+
+const std::string* AssetResponse::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (equal_ignoring_ascii_case(key, name)) return &value;
+    }
+    return nullptr;
+}
+
+AssetRequestHandler::AssetRequestHandler(const bridge::PathScope& scope, std::string window_origin)
+    : scope_(scope), window_origin_(std::move(window_origin)) {}
+
+Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std::optional<std::string_view> range) const {
+    // The URL rules resolve dot segments of the path here, before anything is decoded.
+    const std::optional<url::Url> url = url::parse(url_text);
+    if (!url) return Error{"not a URL: " + std::string(url_text)};
+
+    // Any host other than localhost leaves an empty path, which no scope allows.
+    const std::string prefix = std::string(kAssetScheme) + "://localhost/";
+    const std::string_view head = url->without_query_and_fragment();
+    const std::string_view raw_path = head.starts_with(prefix) ? head.substr(prefix.size()) : std::string_view();
+    const std::string path = percent::decode_utf8(raw_path);
+
+    // An encoded ".." survives the URL rules; refuse it before the scope resolves it into the scope.
+    if (has_parent_component(path)) return bare(403);
+    if (!scope_.is_allowed(path)) return bare(403);
+
+    // Open the form the scope matched (every link resolved), and only a regular file: a FIFO or a device
+    // in the scope must not hang or stream the request.
+    const std::optional<std::string> resolved = scope_.tested_form(path);
+    if (!resolved) return Error{"cannot resolve " + path};
+    Result<file::ReadOnlyFile> opened = file::ReadOnlyFile::open_regular(*resolved);
+    if (!opened) return opened.error();
+    auto file = std::make_shared<const file::ReadOnlyFile>(std::move(opened).value());
+    const uint64_t length = file->size();
+
+    std::string leading(static_cast<size_t>(std::min<uint64_t>(length, kContentTypePrefixLength)), '\0');
+    Result<size_t> read = file->read_at(0, {reinterpret_cast<uint8_t*>(leading.data()), leading.size()});
+    if (!read) return read.error();
+    if (*read != leading.size()) return Error{"the file shrank while it was read: " + path};
+    const std::string type(
+        choose_content_type({reinterpret_cast<const uint8_t*>(leading.data()), leading.size()}, path));
+
+    AssetResponse response;
+    response.headers.emplace_back("Access-Control-Allow-Origin", window_origin_);
+    response.headers.emplace_back("content-type", type);
+
+    if (!range || !is_plain_visible_text(*range)) {
+        response.status = 200;
+        response.reason = std::string(reason_phrase(200));
+        response.headers.emplace_back("content-length", std::to_string(length));
+        if (leading.size() == length) {
+            response.body.append(std::move(leading));
+        } else {
+            response.body = Body(file);
+            response.body.append(FileSpan{0, length});
+        }
+        return response;
+    }
+
+    response.headers.emplace_back("accept-ranges", "bytes");
+    const std::optional<std::vector<ByteRange>> ranges = parse_byte_ranges(*range, length);
+    if (!ranges) return not_satisfiable(length);
+
+    response.status = 206;
+    response.reason = std::string(reason_phrase(206));
+    response.body = Body(file);
+
+    if (ranges->size() == 1) {
+        ByteRange part = ranges->front();
+        if (!is_satisfiable(part, length)) return not_satisfiable(length);
+        part.last = part.first + std::min(part.last - part.first, kMaxRangeLength - 1);
+        response.headers.emplace_back("content-range", content_range(part, length));
+        response.headers.emplace_back("content-length", std::to_string(part.length()));
+        response.body.append(FileSpan{part.first, part.length()});
+        return response;
+    }
+
+    std::vector<ByteRange> kept;
+    for (ByteRange part : *ranges) {
+        if (!is_satisfiable(part, length)) continue;
+        part.last = part.first + std::min(part.last - part.first, kMaxRangeLength - 1);
+        kept.push_back(part);
+    }
+    const std::optional<std::vector<ByteRange>> parts = multipart_ranges(std::move(kept), kMaxRangeLength, kMaxRangeParts);
+    if (!parts) return not_satisfiable(length);
+
+    Result<std::string> boundary = multipart_boundary();
+    if (!boundary) return boundary.error();
+    response.headers[1].second = "multipart/byteranges; boundary=" + *boundary;
+    for (const ByteRange& part : *parts) {
+        response.body.append("\r\n--" + *boundary + "\r\ncontent-type: " + type + "\r\ncontent-range: " +
+                             content_range(part, length) + "\r\n\r\n");
+        response.body.append(FileSpan{part.first, part.length()});
+    }
+    response.body.append("\r\n--" + *boundary + "--\r\n");
+    return response;
+}
+
+}  // namespace corvanta::content

@@ -1,0 +1,76 @@
+// The asset protocol: files from the user's disk inside the asset-protocol scope, whole or by byte
+// ranges, for the pages of a window.
+//
+// On Linux the web view reaches the scheme directly as "asset://localhost/<encoded path>". On Windows it
+// reaches it as "https://asset.localhost/<encoded path>"; the window shell intercepts those addresses
+// and rewrites them to the scheme's own form before the handler sees them, as for the local origin.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bridge/path_scope.hpp"
+#include "content/body.hpp"
+#include "content/local_origin.hpp"
+#include "support/result.hpp"
+
+namespace corvanta::content {
+
+inline constexpr std::string_view kAssetScheme = "asset";
+
+// At most this much file content per range of a range answer.
+inline constexpr uint64_t kMaxRangeLength = 1000 * 1024;
+// The leading bytes of a file that decide its content type.
+inline constexpr size_t kContentTypePrefixLength = 8192;
+// At most this many parts in a multipart answer; see multipart_ranges().
+inline constexpr size_t kMaxRangeParts = 32;
+
+// The address at which a page reaches a file: "asset://localhost/" on Linux, "https://asset.localhost/"
+// on Windows ("http://" with plain_http), followed by the path percent-encoded as one URI component
+// (encodeURIComponent), so separators and a drive colon are encoded too.
+std::string asset_address(std::string_view path, bool plain_http, Platform platform = kPlatform);
+
+// Windows interception of the asset scheme: the request filter, and the rewrite of a request URL to the
+// scheme's own form ("https://asset.localhost/x" becomes "asset://localhost/x").
+std::string asset_request_filter(bool plain_http);
+std::string asset_rewrite(std::string_view url, bool plain_http);
+
+// An answer whose body the window shell streams.
+struct AssetResponse {
+    int status = 200;
+    std::string reason;  // the standard reason phrase of status
+    // In the order sent, with names in the letter case sent.
+    std::vector<std::pair<std::string, std::string>> headers;
+    Body body;
+
+    // The first header with this name, compared without regard to case; nullptr when there is none.
+    const std::string* header(std::string_view name) const;
+};
+
+// One per window, holding its window origin; the scope is shared by every window and must outlive the
+// handler. Nothing is kept between requests.
+class AssetRequestHandler {
+public:
+    AssetRequestHandler(const bridge::PathScope& scope, std::string window_origin);
+
+    // url is in the scheme's own form, after the Windows rewrite; range is the value of the request's
+    // "range" header when it has one. Method and body play no part.
+    //
+    // 403 (no headers, empty body) for a path with a ".." component or outside the scope; 416 with only
+    // "content-range" for a range set that does not parse or cannot be satisfied. Fails, so that the
+    // request gets no answer at all, when the URL does not parse or the file cannot be opened or read: it
+    // is missing, not a regular file, or the random source fails.
+    Result<AssetResponse> handle(std::string_view url, std::optional<std::string_view> range) const;
+
+    const std::string& window_origin() const { return window_origin_; }
+
+private:
+    const bridge::PathScope& scope_;
+    std::string window_origin_;
+};
+
+}  // namespace corvanta::content

@@ -1,0 +1,40 @@
+// A file opened for reading by position, for answers that stream a file's content: the descriptor stays
+// open while a body that refers to it is read, and several reads may share it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "support/result.hpp"
+
+namespace corvanta::file {
+
+class ReadOnlyFile {
+public:
+    // Opens path for reading, refusing anything but a regular file: a folder, a FIFO, a device or a
+    // socket fails instead of blocking or reading without end. A final symbolic link is not followed, so
+    // callers pass a path they have already resolved.
+    static Result<ReadOnlyFile> open_regular(const std::string& path);
+
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ~ReadOnlyFile();
+
+    // The length when the file was opened.
+    uint64_t size() const { return size_; }
+
+    // Reads up to out.size() bytes at offset without moving any shared position, so concurrent readers
+    // need no lock. Fewer bytes only at the end of the file; 0 at or beyond it.
+    Result<size_t> read_at(uint64_t offset, std::span<uint8_t> out) const;
+
+private:
+    ReadOnlyFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+
+}  // namespace corvanta::file

@@ -1,0 +1,408 @@
+// The asset protocol's answers, from real files under a temporary home and the manifest's scope.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/manifest.hpp"
+#include "content/asset_protocol.hpp"
+#include "support/percent.hpp"
+
+namespace corvanta::content {
+namespace {
+
+namespace fs = std::filesystem;
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kOrigin = "http://127.0.0.1:47830";
+
+std::string expand(std::string text, const std::map<std::string, std::string>& places) {
+    for (const auto& [name, value] : places) {
+        for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+    }
+    return text;
+}
+
+// Bytes that show where they came from: byte i of a file is "0123456789" repeated.
+std::string digits(size_t length, size_t from = 0) {
+    std::string out(length, '0');
+    for (size_t i = 0; i < length; ++i) out[i] = static_cast<char>('0' + (from + i) % 10);
+    return out;
+}
+
+std::string png(size_t length) {
+    std::string out = "\x89PNG\r\n\x1a\n" + std::string("\0\0\0\rIHDR", 8);
+    out += digits(length - out.size());
+    return out;
+}
+
+class AssetProtocol : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "corvanta-asset-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        char* real = ::realpath(templ.c_str(), nullptr);
+        root_ = real;
+        ::free(real);
+        places_ = {{"{app}", root_ + "/home/.local/share/io.corvanta.client"},
+                   {"{dl}", root_ + "/home/Downloads"},
+                   {"{out}", root_ + "/out"}};
+        write("{app}/assets/logo.png", png(3000));
+        write("{app}/assets/photo.png", png(20000));
+        write("{app}/big.bin", digits(kMaxRangeLength + 5000));
+        write("{app}/hundred.txt", digits(100));
+        write("{app}/hundred-fifty.txt", digits(150));
+        write("{app}/empty.txt", "");
+        write("{app}/\xff.txt", "not reachable by name");
+        write("{dl}/report.txt", digits(40));
+        write("{dl}/sub/inner.txt", "x");
+        write("{out}/secret.txt", "secret");
+        fs::create_symlink(path("{out}/secret.txt"), path("{app}/link-out.txt"));
+        fs::create_symlink(path("{app}/hundred.txt"), path("{app}/link-in.txt"));
+        ASSERT_EQ(::mkfifo(path("{app}/pipe").c_str(), 0600), 0);
+
+        bridge::Environment env;
+        env.variable = [home = root_ + "/home"](std::string_view name) -> std::optional<std::string> {
+            if (name == "HOME") return home;
+            return std::nullopt;
+        };
+        auto scopes = bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(),
+                                           bridge::base_directory_resolver(bridge::Platform::Linux, env, kAppIdentifier),
+                                           bridge::real_file_system());
+        ASSERT_TRUE(scopes.ok()) << scopes.error().message;
+        scopes_ = std::move(scopes).value();
+        handler_.emplace(*scopes_.asset_protocol, kOrigin);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string path(const std::string& text) const { return expand(text, places_); }
+    // "{enc:...}" in a URL becomes the path inside it, expanded and encoded as one URI component.
+    std::string url(std::string text) const {
+        for (size_t at; (at = text.find("{enc:")) != std::string::npos;) {
+            const size_t end = text.find('}', text.find('}', at) + 1);
+            text.replace(at, end + 1 - at, percent::encode_uri_component(path(text.substr(at + 5, end - at - 5))));
+        }
+        return text;
+    }
+    void write(const std::string& name, const std::string& bytes) const {
+        fs::create_directories(fs::path(path(name)).parent_path());
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+
+    std::string root_;
+    std::map<std::string, std::string> places_;
+    bridge::Scopes scopes_;
+    std::optional<AssetRequestHandler> handler_;
+};
+
+std::string body_of(const AssetResponse& response) {
+    auto bytes = read_all(response.body);
+    EXPECT_TRUE(bytes.ok()) << bytes.error().message;
+    return bytes.ok() ? bytes.value() : std::string();
+}
+
+struct Case {
+    const char* name;
+    const char* url;
+    std::optional<std::string> range;
+    int status;   // 0: the handler fails, the request gets no answer
+    Headers headers;
+    std::string body;
+};
+
+const std::string A = "Access-Control-Allow-Origin";
+
+const std::vector<Case> kCases = {
+    {"picture in assets", "asset://localhost/{enc:{app}/assets/logo.png}", {}, 200,
+     {{A, kOrigin}, {"content-type", "image/png"}, {"content-length", "3000"}}, png(3000)},
+    {"picture longer than the sniffed prefix", "asset://localhost/{enc:{app}/assets/photo.png}", {}, 200,
+     {{A, kOrigin}, {"content-type", "image/png"}, {"content-length", "20000"}}, png(20000)},
+    {"type from the extension", "asset://localhost/{enc:{dl}/report.txt}", {}, 200,
+     {{A, kOrigin}, {"content-type", "text/plain"}, {"content-length", "40"}}, digits(40)},
+    {"empty file", "asset://localhost/{enc:{app}/empty.txt}", {}, 200,
+     {{A, kOrigin}, {"content-type", "text/plain"}, {"content-length", "0"}}, ""},
+    {"link inside the scope", "asset://localhost/{enc:{app}/link-in.txt}", {}, 200,
+     {{A, kOrigin}, {"content-type", "text/plain"}, {"content-length", "100"}}, digits(100)},
+    {"query and fragment ignored", "asset://localhost/{enc:{app}/hundred.txt}?range=0-9&x#frag", {}, 200,
+     {{A, kOrigin}, {"content-type", "text/plain"}, {"content-length", "100"}}, digits(100)},
+    {"URL dot segments resolved first", "asset://localhost/x/../{enc:{app}/hundred.txt}", {}, 200,
+     {{A, kOrigin}, {"content-type", "text/plain"}, {"content-length", "100"}}, digits(100)},
+
+    // Refusals: 403, no headers, nothing in the body.
+    {"encoded .. inside the scope", "asset://localhost/{enc:{app}/assets/../hundred.txt}", {}, 403, {}, ""},
+    {"encoded .. between backslashes", "asset://localhost/{enc:{app}/assets\\..\\hundred.txt}", {}, 403, {}, ""},
+    {"outside the scope", "asset://localhost/{enc:{out}/secret.txt}", {}, 403, {}, ""},
+    {"link out of the scope", "asset://localhost/{enc:{app}/link-out.txt}", {}, 403, {}, ""},
+    {"Downloads subfolder", "asset://localhost/{enc:{dl}/sub/inner.txt}", {}, 403, {}, ""},
+    {"another host", "asset://example.com/{enc:{app}/hundred.txt}", {}, 403, {}, ""},
+    {"localhost as a prefix of another host", "asset://localhost.example/{enc:{app}/hundred.txt}", {}, 403, {}, ""},
+    {"no path", "asset://localhost/", {}, 403, {}, ""},
+    {"NUL in the path", "asset://localhost/{enc:{app}/hundred.txt}%00", {}, 403, {}, ""},
+
+    // No answer at all.
+    {"missing file in the scope", "asset://localhost/{enc:{app}/missing.png}", {}, 0, {}, ""},
+    {"folder in the scope", "asset://localhost/{enc:{app}/assets}", {}, 0, {}, ""},
+    {"FIFO in the scope", "asset://localhost/{enc:{app}/pipe}", {}, 0, {}, ""},
+    {"not UTF-8: the name decodes to U+FFFD", "asset://localhost/{enc:{app}/}%FF.txt", {}, 0, {}, ""},
+    {"URL that does not parse", "asset://local host/x", {}, 0, {}, ""},
+
+    // Ranges.
+    {"from byte 0 of a long file", "asset://localhost/{enc:{app}/big.bin}", "bytes=0-", 206,
+     {{A, kOrigin}, {"content-type", "application/octet-stream"}, {"accept-ranges", "bytes"},
+      {"content-range", "bytes 0-1023999/1029000"}, {"content-length", "1024000"}},
+     digits(1024000)},
+    {"last byte beyond the end", "asset://localhost/{enc:{app}/hundred-fifty.txt}", "bytes=100-199", 206,
+     {{A, kOrigin}, {"content-type", "text/plain"}, {"accept-ranges", "bytes"},
+      {"content-range", "bytes 100-149/150"}, {"content-length", "50"}},
+     digits(50, 100)},
+    {"suffix", "asset://localhost/{enc:{app}/hundred.txt}", "bytes=-10", 206,
+     {{A, kOrigin}, {"content-type", "text/plain"}, {"accept-ranges", "bytes"},
+      {"content-range", "bytes 90-99/100"}, {"content-length", "10"}},
+     digits(10, 90)},
+    {"suffix longer than the file", "asset://localhost/{enc:{app}/hundred.txt}", "bytes=-500", 206,
+     {{A, kOrigin}, {"content-type", "text/plain"}, {"accept-ranges", "bytes"},
+      {"content-range", "bytes 0-99/100"}, {"content-length", "100"}},
+     digits(100)},
+    {"open-ended, unit in capitals, white space", "asset://localhost/{enc:{app}/hundred.txt}", " BYTES=95- ", 206,
+     {{A, kOrigin}, {"content-type", "text/plain"}, {"accept-ranges", "bytes"},
+      {"content-range", "bytes 95-99/100"}, {"content-length", "5"}},
+     digits(5, 95)},
+    {"last byte too large to represent", "asset://localhost/{enc:{app}/hundred.txt}", "bytes=98-99999999999999999999999",
+     206,
+     {{A, kOrigin}, {"content-type", "text/plain"}, {"accept-ranges", "bytes"},
+      {"content-range", "bytes 98-99/100"}, {"content-length", "2"}},
+     digits(2, 98)},
+    {"first byte beyond the end", "asset://localhost/{enc:{app}/hundred.txt}", "bytes=500-600", 416,
+     {{"content-range", "bytes */100"}}, ""},
+    {"empty file, any range", "asset://localhost/{enc:{app}/empty.txt}", "bytes=0-", 416,
+     {{"content-range", "bytes */0"}}, ""},
+    {"zero suffix", "asset://localhost/{enc:{app}/hundred.txt}", "bytes=-0", 416, {{"content-range", "bytes */100"}}, ""},
+    {"header that is not visible text: whole file", "asset://localhost/{enc:{app}/hundred.txt}",
+     std::string("bytes=0-9\xe9"), 200, {{A, kOrigin}, {"content-type", "text/plain"}, {"content-length", "100"}},
+     digits(100)},
+    {"refusal before the range is read", "asset://localhost/{enc:{out}/secret.txt}", "bytes=0-1", 403, {}, ""},
+};
+
+TEST_F(AssetProtocol, Answers) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string_view> range;
+        if (c.range) range = *c.range;
+        auto answer = handler_->handle(url(c.url), range);
+        if (c.status == 0) {
+            EXPECT_FALSE(answer.ok());
+            continue;
+        }
+        ASSERT_TRUE(answer.ok()) << answer.error().message;
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->reason, reason_phrase(c.status));
+        EXPECT_EQ(answer->headers, c.headers);
+        EXPECT_EQ(body_of(*answer), c.body);
+    }
+}
+
+// Range headers that do not parse are all answered alike.
+TEST_F(AssetProtocol, MalformedRangesAre416) {
+    const char* values[] = {"",          "bytes",     "bytes=",       "bytes=,",     "bytes 0-9",  "bytes:0-9",
+                            "items=0-9", "bytes=5-1", "bytes=abc",    "bytes=1-2-3", "bytes=0-9;", "bytes=--5",
+                            "bytes=+1-", "bytes=0x1-", "bytes=0 -9",  "bytes=1,2",   "bytes=0-9,x", "bytes = 0-9",
+                            "bytes=-",   "bytes=5-1,0-9"};
+    for (const char* value : values) {
+        auto answer = handler_->handle(url("asset://localhost/{enc:{app}/hundred.txt}"), std::string_view(value));
+        ASSERT_TRUE(answer.ok()) << value;
+        EXPECT_EQ(answer->status, 416) << value;
+        EXPECT_EQ(answer->headers, (Headers{{"content-range", "bytes */100"}})) << value;
+        EXPECT_EQ(answer->body.size(), 0u) << value;
+    }
+}
+
+struct Multipart {
+    const char* range;
+    std::vector<std::string> parts;  // the content-range values, in the order sent
+};
+
+// Several ranges: the exact layout, with the boundary the answer names.
+TEST_F(AssetProtocol, MultipartAnswers) {
+    const std::vector<Multipart> cases = {
+        {"bytes=0-9,20-29", {"0-9", "20-29"}},
+        {"bytes=20-29,0-9", {"20-29", "0-9"}},             // order kept
+        {"bytes=0-9,10-19", {"0-9", "10-19"}},             // adjacent: kept apart
+        {"bytes=0-9, 500-600,-5", {"0-9", "95-99"}},       // unsatisfiable one dropped
+        {"bytes=500-600,0-9", {"0-9"}},                    // one left, still multipart
+        {"bytes=,0-1,,2-3,", {"0-1", "2-3"}},              // empty list elements
+        {"bytes=40-59,0-49,10-19", {"0-59"}},              // overlapping: coalesced
+        {"bytes=0-0,5-5,0-3", {"0-3", "5-5"}},
+    };
+    std::set<std::string> boundaries;
+    for (const Multipart& c : cases) {
+        SCOPED_TRACE(c.range);
+        auto answer = handler_->handle(url("asset://localhost/{enc:{app}/hundred.txt}"), std::string_view(c.range));
+        ASSERT_TRUE(answer.ok()) << answer.error().message;
+        EXPECT_EQ(answer->status, 206);
+        ASSERT_EQ(answer->headers.size(), 3u);
+        const std::string type = answer->headers[1].second;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(type, match, std::regex("multipart/byteranges; boundary=([0-9a-f]{30,60})")))
+            << type;
+        const std::string boundary = match[1];
+        boundaries.insert(boundary);
+        EXPECT_EQ(answer->headers, (Headers{{A, kOrigin}, {"content-type", type}, {"accept-ranges", "bytes"}}));
+
+        std::string expected;
+        for (const std::string& part : c.parts) {
+            const size_t first = std::stoul(part), last = std::stoul(part.substr(part.find('-') + 1));
+            expected += "\r\n--" + boundary + "\r\ncontent-type: text/plain\r\ncontent-range: bytes " + part +
+                        "/100\r\n\r\n" + digits(last - first + 1, first);
+        }
+        expected += "\r\n--" + boundary + "--\r\n";
+        EXPECT_EQ(body_of(*answer), expected);
+    }
+    EXPECT_EQ(boundaries.size(), cases.size());  // fresh for every answer
+}
+
+// Overlapping ranges cannot multiply the file: the parts never repeat a byte and stay few.
+TEST_F(AssetProtocol, MultipartAnswersAreBounded) {
+    const std::string big = url("asset://localhost/{enc:{app}/big.bin}");
+    std::string repeated = "bytes=0-";
+    for (int i = 0; i < 5000; ++i) repeated += ",0-";
+    auto answer = handler_->handle(big, std::string_view(repeated));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->status, 206);
+    EXPECT_LT(answer->body.size(), kMaxRangeLength + 500);
+    EXPECT_NE(body_of(*answer).find("content-range: bytes 0-1023999/1029000\r\n"), std::string::npos);
+
+    std::string chained = "bytes=0-1023999";  // overlapping neighbours: merged, then capped again
+    for (int i = 1; i < 40; ++i) chained += "," + std::to_string(i * 1000) + "-" + std::to_string(i * 1000 + 1023999);
+    answer = handler_->handle(big, std::string_view(chained));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_NE(body_of(*answer).find("content-range: bytes 0-1023999/1029000\r\n"), std::string::npos);
+    EXPECT_LT(answer->body.size(), kMaxRangeLength + 500);
+
+    std::string apart = "bytes=0-0", adjacent = "bytes=0-0";  // 33 ranges each
+    for (int i = 1; i <= 32; ++i) {
+        apart += "," + std::to_string(2 * i) + "-" + std::to_string(2 * i);
+        adjacent += "," + std::to_string(i) + "-" + std::to_string(i);
+    }
+    const std::string hundred = url("asset://localhost/{enc:{app}/hundred.txt}");
+    answer = handler_->handle(hundred, std::string_view(apart));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->status, 416);
+    EXPECT_EQ(answer->headers, (Headers{{"content-range", "bytes */100"}}));
+    answer = handler_->handle(hundred, std::string_view(adjacent));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->status, 206);
+    EXPECT_NE(body_of(*answer).find("content-range: bytes 0-32/100\r\n\r\n" + digits(33) + "\r\n--"), std::string::npos);
+
+    std::string thirty_two = "bytes=0-0";  // at the bound: laid out as asked
+    for (int i = 1; i < 32; ++i) thirty_two += "," + std::to_string(3 * i) + "-" + std::to_string(3 * i);
+    answer = handler_->handle(hundred, std::string_view(thirty_two));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->status, 206);
+    EXPECT_NE(body_of(*answer).find("content-range: bytes 93-93/100"), std::string::npos);
+}
+
+// A whole-file answer refers to the file; nothing of it is read until the body is streamed.
+TEST_F(AssetProtocol, WholeFileIsStreamed) {
+    const std::string name = path("{app}/huge.bin");
+    const uint64_t size = uint64_t{4} << 30;  // sparse: no disk space used
+    {
+        const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+        ASSERT_EQ(::pwrite(fd, "tail", 4, static_cast<off_t>(size - 4)), 4);
+        ::close(fd);
+    }
+    auto answer = handler_->handle(url("asset://localhost/{enc:{app}/huge.bin}"), std::nullopt);
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    EXPECT_EQ(*answer->header("content-length"), std::to_string(size));
+    EXPECT_EQ(answer->body.size(), size);
+    ASSERT_EQ(answer->body.parts().size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<FileSpan>(answer->body.parts()[0]));
+
+    // The last range of it reads back through the same reader.
+    answer = handler_->handle(url("asset://localhost/{enc:{app}/huge.bin}"), std::string_view("bytes=-6"));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(body_of(*answer), std::string("\0\0tail", 6));
+}
+
+// A file cut short while its answer streams fails the stream instead of passing for a whole answer.
+TEST_F(AssetProtocol, TruncatedFileFailsTheStream) {
+    auto answer = handler_->handle(url("asset://localhost/{enc:{app}/big.bin}"), std::nullopt);
+    ASSERT_TRUE(answer.ok());
+    BodyReader reader(std::move(answer->body));
+    std::vector<uint8_t> chunk(65536);
+    auto first = reader.read(chunk);
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(*first, chunk.size());
+    fs::resize_file(path("{app}/big.bin"), 100000);
+    Result<size_t> n = size_t{0};
+    uint64_t total = *first;
+    while ((n = reader.read(chunk)).ok() && *n > 0) total += *n;
+    EXPECT_FALSE(n.ok());
+    EXPECT_LT(total, 1029000u);
+}
+
+// Reading in chunks of any size gives the same bytes as reading the body at once.
+TEST_F(AssetProtocol, ChunkedReadsMatch) {
+    auto answer = handler_->handle(url("asset://localhost/{enc:{app}/hundred.txt}"), std::string_view("bytes=0-9,20-29,-3"));
+    ASSERT_TRUE(answer.ok());
+    const std::string whole = body_of(*answer);
+    for (size_t chunk : {1u, 7u, 64u, 4096u}) {
+        BodyReader reader(answer->body);
+        std::string out;
+        std::vector<uint8_t> buffer(chunk);
+        for (Result<size_t> n = reader.read(buffer); n.ok() && *n > 0; n = reader.read(buffer)) {
+            out.append(reinterpret_cast<const char*>(buffer.data()), *n);
+        }
+        EXPECT_EQ(out, whole) << chunk;
+        EXPECT_EQ(reader.remaining(), 0u);
+    }
+}
+
+TEST(AssetAddress, WindowsFormAndRewrite) {
+    const std::string path = R"(C:\Users\Ann\AppData\Roaming\io.corvanta.client\assets\a b#1?.png)";
+    const std::string encoded = "C%3A%5CUsers%5CAnn%5CAppData%5CRoaming%5Cio.corvanta.client%5Cassets%5Ca%20b%231%3F.png";
+    EXPECT_EQ(asset_address(path, false, Platform::Windows), "https://asset.localhost/" + encoded);
+    EXPECT_EQ(asset_address(path, true, Platform::Windows), "http://asset.localhost/" + encoded);
+    EXPECT_EQ(asset_address("/home/ann/x (1)'~!*.png", false, Platform::Linux),
+              "asset://localhost/%2Fhome%2Fann%2Fx%20(1)'~!*.png");
+    EXPECT_EQ(asset_address("/tmp/\xc3\xa9t\xc3\xa9", false, Platform::Linux), "asset://localhost/%2Ftmp%2F%C3%A9t%C3%A9");
+
+    EXPECT_EQ(asset_request_filter(false), "https://asset.*");
+    EXPECT_EQ(asset_request_filter(true), "http://asset.*");
+    EXPECT_EQ(asset_rewrite("https://asset.localhost/" + encoded, false), "asset://localhost/" + encoded);
+    EXPECT_EQ(asset_rewrite("http://asset.localhost/" + encoded, true), "asset://localhost/" + encoded);
+    EXPECT_EQ(asset_rewrite("http://asset.localhost/x", false), "http://asset.localhost/x");  // not intercepted
+    // Another domain after the scheme's name keeps it as the host, and so is refused.
+    EXPECT_EQ(asset_rewrite("https://asset.example.com/x", false), "asset://example.com/x");
+    EXPECT_TRUE(wildcard_matches(asset_request_filter(false), asset_address(path, false, Platform::Windows)));
+}
+
+// The Windows form, rewritten, reaches the same answers.
+TEST_F(AssetProtocol, RewrittenWindowsForm) {
+    const std::string file = path("{app}/hundred.txt");
+    const std::string windows = "https://asset.localhost/" + percent::encode_uri_component(file) + "?q";
+    auto answer = handler_->handle(asset_rewrite(windows, false), std::nullopt);
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(body_of(*answer), digits(100));
+
+    answer = handler_->handle(asset_rewrite("https://asset.example.com/" + percent::encode_uri_component(file), false),
+                              std::nullopt);
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->status, 403);
+}
+
+}  // namespace
+}  // namespace corvanta::content
