@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "shell/gtk/app_state.hpp"
+#include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/schemes.hpp"
@@ -53,6 +54,12 @@ Error Builder::run(StartupContext context) && {
     gdk_set_program_class(id.c_str());
     gtk_window_set_default_icon_name(id.c_str());
 
+    auto scopes = bridge::build_scopes(context.manifest.bridge, bridge::linux_path_rules(),
+                                       bridge::base_directory_resolver(bridge::Platform::Linux,
+                                                                       bridge::system_environment(), id),
+                                       bridge::real_file_system());
+    if (!scopes) return scopes.error();
+
     const gtk::Folders folders = gtk::user_folders(id);
     // Libraries under the web view keep their own caches; keep them in this application's folders too.
     const std::string shader_cache = folders.cache + "/mesa";
@@ -72,6 +79,7 @@ Error Builder::run(StartupContext context) && {
         std::fflush(stdout);
         std::exit(0);
     }
+    state->scopes = std::move(scopes).value();
     state->context = std::move(context);
     state->invoke_key = invoke_key_;
     state->data_dir = folders.data;
@@ -92,6 +100,8 @@ Error Builder::run(StartupContext context) && {
                              if (!window || !window->local) return Error{"no window for this request"};
                              return window->local->handle(webkit_uri_scheme_request_get_uri(request));
                          });
+
+    gtk::register_asset_scheme(state->web_context.get(), weak);
 
     Application app(state);
     if (hook_) {

@@ -10,6 +10,7 @@
 
 #include "content/local_origin.hpp"
 #include "app/startup_context.hpp"
+#include "bridge/path_scope.hpp"
 #include "shell/gtk/chrome.hpp"
 #include "shell/gtk/gobject.hpp"
 
@@ -32,6 +33,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
     std::string data_dir;                        // the web view's profile
     std::string cache_dir;
     std::string downloads_dir;
+    bridge::Scopes scopes;  // shared by every window; each scope locks its own pattern sets
 
     // A text posted by a window's current document (label, text, document address); set by the bridge.
     std::function<void(const std::string& label, std::string text, std::string address)> on_call;

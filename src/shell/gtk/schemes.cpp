@@ -8,31 +8,34 @@ namespace corvanta::shell::gtk {
 namespace {
 
 struct Scheme {
-    SchemeAnswer answer;
+    SchemeHandler handle;
 };
 
-void on_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto* scheme = static_cast<Scheme*>(data);
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    auto response = scheme->answer(view, request);
-    if (!response) {
-        GError* error = g_error_new_literal(g_quark_from_static_string("corvanta-scheme"), 1,
-                                            response.error().message.c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    finish_request(request, std::move(response).value());
-}
+void on_request(WebKitURISchemeRequest* request, gpointer data) { static_cast<Scheme*>(data)->handle(request); }
 
 }  // namespace
 
 void register_scheme(WebKitWebContext* context, const char* name, SchemeAnswer answer) {
-    webkit_web_context_register_uri_scheme(context, name, on_request, new Scheme{std::move(answer)},
+    register_scheme_handler(context, name, [answer = std::move(answer)](WebKitURISchemeRequest* request) {
+        WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+        auto response = answer(view, request);
+        if (!response) return fail_request(request, response.error().message);
+        finish_request(request, std::move(response).value());
+    });
+}
+
+void register_scheme_handler(WebKitWebContext* context, const char* name, SchemeHandler handler) {
+    webkit_web_context_register_uri_scheme(context, name, on_request, new Scheme{std::move(handler)},
                                            [](gpointer p) { delete static_cast<Scheme*>(p); });
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, name);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name);
+}
+
+void fail_request(WebKitURISchemeRequest* request, const std::string& message) {
+    GError* error = g_error_new_literal(g_quark_from_static_string("corvanta-scheme"), 1, message.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
 }
 
 void finish_request(WebKitURISchemeRequest* request, content::Response response) {
@@ -41,18 +44,24 @@ void finish_request(WebKitURISchemeRequest* request, content::Response response)
     GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                                [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    finish_request(request, response.status, response.reason, response.headers, stream,
+                   static_cast<gint64>(g_bytes_get_size(bytes)));
     g_bytes_unref(bytes);
     g_object_unref(stream);
+}
 
-    webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), response.reason.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : response.headers) {
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
+void finish_request(WebKitURISchemeRequest* request, int status, const std::string& reason,
+                    const std::vector<std::pair<std::string, std::string>>& headers, GInputStream* body,
+                    gint64 length) {
+    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(body, length);
+    webkit_uri_scheme_response_set_status(answer, static_cast<guint>(status), reason.c_str());
+    SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : headers) {
+        soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
         if (g_ascii_strcasecmp(name.c_str(), "content-type") == 0)
             webkit_uri_scheme_response_set_content_type(answer, value.c_str());
     }
-    webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes ownership
+    webkit_uri_scheme_response_set_http_headers(answer, soup_headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, answer);
     g_object_unref(answer);
 }

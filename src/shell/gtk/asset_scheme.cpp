@@ -1,0 +1,108 @@
+#include "shell/gtk/asset_scheme.hpp"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "content/asset_protocol.hpp"
+#include "shell/gtk/app_state.hpp"
+#include "shell/gtk/schemes.hpp"
+
+namespace corvanta::shell::gtk {
+namespace {
+
+// A GInputStream over a core body. GIO runs read_fn of a stream that cannot be polled on a thread of its
+// pool and never two reads at once, so the reader needs no lock.
+struct BodyStream {
+    GInputStream parent;
+    content::BodyReader* reader;
+};
+
+struct BodyStreamClass {
+    GInputStreamClass parent_class;
+};
+
+gpointer body_stream_parent_class = nullptr;
+
+gssize body_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable, GError** error) {
+    if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
+    auto* self = reinterpret_cast<BodyStream*>(stream);
+    if (!self->reader) return 0;
+    auto n = self->reader->read({static_cast<uint8_t*>(buffer), count});
+    if (!n) {
+        g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, n.error().message.c_str());
+        return -1;
+    }
+    return static_cast<gssize>(*n);
+}
+
+// Closing releases the file at once; the web view may keep the stream object a while longer.
+gboolean body_stream_close(GInputStream* stream, GCancellable*, GError**) {
+    auto* self = reinterpret_cast<BodyStream*>(stream);
+    delete self->reader;
+    self->reader = nullptr;
+    return TRUE;
+}
+
+void body_stream_finalize(GObject* object) {
+    auto* self = reinterpret_cast<BodyStream*>(object);
+    delete self->reader;
+    self->reader = nullptr;
+    G_OBJECT_CLASS(body_stream_parent_class)->finalize(object);
+}
+
+void body_stream_class_init(gpointer klass, gpointer) {
+    body_stream_parent_class = g_type_class_peek_parent(klass);
+    G_OBJECT_CLASS(klass)->finalize = body_stream_finalize;
+    auto* stream_class = G_INPUT_STREAM_CLASS(klass);
+    stream_class->read_fn = body_stream_read;
+    stream_class->close_fn = body_stream_close;
+}
+
+GType body_stream_type() {
+    static const GType type = g_type_register_static_simple(
+        G_TYPE_INPUT_STREAM, "CorvantaBodyStream", sizeof(BodyStreamClass), body_stream_class_init,
+        sizeof(BodyStream), nullptr, GTypeFlags(0));
+    return type;
+}
+
+// The value of the request's "range" header, when it has one.
+std::optional<std::string> range_header(WebKitURISchemeRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* value = headers ? soup_message_headers_get_one(headers, "range") : nullptr;
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace
+
+GInputStream* body_input_stream(content::Body body) {
+    auto* stream = static_cast<BodyStream*>(g_object_new(body_stream_type(), nullptr));
+    stream->reader = new content::BodyReader(std::move(body));
+    return G_INPUT_STREAM(stream);
+}
+
+void register_asset_scheme(WebKitWebContext* context, std::weak_ptr<AppState> app) {
+    register_scheme_handler(context, std::string(content::kAssetScheme).c_str(), [app](WebKitURISchemeRequest* request) {
+        auto state = app.lock();
+        WindowState* window = state ? state->window_of(webkit_uri_scheme_request_get_web_view(request)) : nullptr;
+        if (!window || !window->local || !state->scopes.asset_protocol) {
+            return fail_request(request, "no window for this request");
+        }
+        const content::AssetRequestHandler handler(*state->scopes.asset_protocol, window->local->window_origin());
+        const std::optional<std::string> range = range_header(request);
+        auto response = handler.handle(webkit_uri_scheme_request_get_uri(request),
+                                       range ? std::optional<std::string_view>(*range) : std::nullopt);
+        if (!response) return fail_request(request, response.error().message);
+
+        const auto length = static_cast<gint64>(response->body.size());
+        GInputStream* body = body_input_stream(std::move(response->body));
+        finish_request(request, response->status, response->reason, response->headers, body, length);
+        g_object_unref(body);
+    });
+}
+
+}  // namespace corvanta::shell::gtk

@@ -1,0 +1,129 @@
+"""The asset protocol in the real web view: a page served from 127.0.0.1 loads a picture and fetches a
+file whole and by ranges from the application data folder, and is refused a file outside the scope."""
+
+import hashlib
+import json
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import App, Display, Server, html, main  # noqa: E402
+
+SERVICE = 47830  # the variant's start address
+IDENTIFIER = "io.corvanta.client"
+BLOB_SIZE = 3 * 1024 * 1024
+
+
+def png(width, height):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + b"\xff\x00\x00" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def blob():
+    return bytes(i % 251 for i in range(BLOB_SIZE))
+
+
+# Each check reports one line of text: what the page saw.
+PAGE = """<!DOCTYPE html><html><body><script>
+const paths = %s;
+const at = p => 'asset://localhost/' + encodeURIComponent(p);
+function report(key, value) { fetch('/report?' + new URLSearchParams({[key]: String(value)})); }
+async function sha256(buffer) {
+  const digest = await crypto.subtle.digest('SHA-256', buffer);
+  return [...new Uint8Array(digest)].map(b => b.toString(16).padStart(2, '0')).join('');
+}
+async function check(key, path, range) {
+  try {
+    const response = await fetch(at(path), range ? {headers: {Range: range}} : {});
+    const body = await response.arrayBuffer();
+    const type = response.headers.get('content-type');
+    const text = type && type.startsWith('multipart/') ? new TextDecoder('latin1').decode(body) : '';
+    report(key, JSON.stringify({status: response.status, type, length: body.byteLength,
+                                sha256: await sha256(body), text}));
+  } catch (e) {
+    // Refusals carry no allowed origin, so a page of another origin sees them fail as well; without
+    // CORS it can still tell an answer (an opaque response) from none at all.
+    const answered = await fetch(at(path), {mode: 'no-cors', headers: range ? {Range: range} : {}})
+        .then(() => true, () => false);
+    report(key, JSON.stringify({failed: e.name, answered}));
+  }
+}
+const img = new Image();
+img.onload = () => report('picture', img.naturalWidth + 'x' + img.naturalHeight);
+img.onerror = () => report('picture', 'error');
+img.src = at(paths.picture);
+check('whole', paths.blob);
+check('range', paths.blob, 'bytes=100-199');
+check('capped', paths.blob, 'bytes=0-');
+check('suffix', paths.blob, 'bytes=-10');
+check('multipart', paths.blob, 'bytes=0-9,20-29');
+check('unsatisfiable', paths.blob, 'bytes=' + (%d + 10) + '-');
+check('outside', paths.outside);
+check('missing', paths.missing);
+</script></body></html>"""
+
+
+class AssetProtocol(unittest.TestCase):
+    def test_page_loads_files_in_the_scope_and_is_refused_others(self):
+        home = tempfile.mkdtemp(prefix="corvanta-e2e-")
+        self.addCleanup(shutil.rmtree, home, True)
+        app_data = os.path.join(home, "data", IDENTIFIER)
+        os.makedirs(os.path.join(app_data, "assets"))
+        paths = {"picture": os.path.join(app_data, "assets", "red square.png"),
+                 "blob": os.path.join(app_data, "blob.bin"),
+                 "outside": os.path.join(home, "outside.txt"),
+                 "missing": os.path.join(app_data, "missing.bin")}
+        data = blob()
+        with open(paths["picture"], "wb") as f:
+            f.write(png(3, 2))
+        with open(paths["blob"], "wb") as f:
+            f.write(data)
+        with open(paths["outside"], "w") as f:
+            f.write("secret")
+
+        page = PAGE % (json.dumps(paths), BLOB_SIZE)
+        with Display() as display, Server(SERVICE, {"/": lambda h, q: html(page)}) as server:
+            app = App(display, name="asset", home=home)
+            self.addCleanup(app.cleanup)
+
+            def seen(key):
+                return json.loads(server.report(key)[key])
+
+            def sha(part):
+                return hashlib.sha256(part).hexdigest()
+
+            self.assertEqual(server.report("picture")["picture"], "3x2")
+            self.assertEqual(seen("whole"), {"status": 200, "type": "application/octet-stream", "length": BLOB_SIZE,
+                                             "sha256": sha(data), "text": ""})
+            self.assertEqual(seen("range"), {"status": 206, "type": "application/octet-stream", "length": 100,
+                                             "sha256": sha(data[100:200]), "text": ""})
+            self.assertEqual(seen("capped"), {"status": 206, "type": "application/octet-stream", "length": 1024000,
+                                              "sha256": sha(data[:1024000]), "text": ""})
+            self.assertEqual(seen("suffix")["sha256"], sha(data[-10:]))
+
+            multipart = seen("multipart")
+            self.assertEqual(multipart["status"], 206)
+            boundary = multipart["type"].removeprefix("multipart/byteranges; boundary=")
+            self.assertRegex(boundary, "^[0-9a-f]{30,60}$")
+            expected = b"".join(b"\r\n--" + boundary.encode() + b"\r\ncontent-type: application/octet-stream\r\n"
+                                b"content-range: bytes %d-%d/%d\r\n\r\n" % (first, last, BLOB_SIZE)
+                                + data[first:last + 1] for first, last in ((0, 9), (20, 29)))
+            expected += b"\r\n--" + boundary.encode() + b"--\r\n"
+            self.assertEqual(multipart["text"].encode("latin1"), expected)
+
+            # 416 and 403 are answers without an allowed origin; a missing file gets no answer at all.
+            self.assertEqual(seen("unsatisfiable"), {"failed": "TypeError", "answered": True})
+            self.assertEqual(seen("outside"), {"failed": "TypeError", "answered": True})
+            self.assertEqual(seen("missing"), {"failed": "TypeError", "answered": False})
+
+
+if __name__ == "__main__":
+    main()
