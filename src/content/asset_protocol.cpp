@@ -118,7 +118,18 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
     const std::string type(
         choose_content_type({reinterpret_cast<const uint8_t*>(leading.data()), leading.size()}, path));
 
+    // A file that fits in the bytes already read is served from them and closed at once; a longer one
+    // is streamed from the open file.
+    const bool in_memory = leading.size() == length;
     AssetResponse response;
+    if (!in_memory) response.body = Body(file);
+    auto append = [&](uint64_t first, uint64_t count) {
+        if (in_memory) {
+            response.body.append(leading.substr(static_cast<size_t>(first), static_cast<size_t>(count)));
+        } else {
+            response.body.append(FileSpan{first, count});
+        }
+    };
     response.headers.emplace_back("Access-Control-Allow-Origin", window_origin_);
     response.headers.emplace_back("content-type", type);
 
@@ -126,12 +137,7 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
         response.status = 200;
         response.reason = std::string(reason_phrase(200));
         response.headers.emplace_back("content-length", std::to_string(length));
-        if (leading.size() == length) {
-            response.body.append(std::move(leading));
-        } else {
-            response.body = Body(file);
-            response.body.append(FileSpan{0, length});
-        }
+        append(0, length);
         return response;
     }
 
@@ -141,7 +147,6 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
 
     response.status = 206;
     response.reason = std::string(reason_phrase(206));
-    response.body = Body(file);
 
     if (ranges->size() == 1) {
         ByteRange part = ranges->front();
@@ -149,7 +154,7 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
         part.last = part.first + std::min(part.last - part.first, kMaxRangeLength - 1);
         response.headers.emplace_back("content-range", content_range(part, length));
         response.headers.emplace_back("content-length", std::to_string(part.length()));
-        response.body.append(FileSpan{part.first, part.length()});
+        append(part.first, part.length());
         return response;
     }
 
@@ -168,7 +173,7 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
     for (const ByteRange& part : *parts) {
         response.body.append("\r\n--" + *boundary + "\r\ncontent-type: " + type + "\r\ncontent-range: " +
                              content_range(part, length) + "\r\n\r\n");
-        response.body.append(FileSpan{part.first, part.length()});
+        append(part.first, part.length());
     }
     response.body.append("\r\n--" + *boundary + "--\r\n");
     return response;

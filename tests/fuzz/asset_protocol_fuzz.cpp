@@ -62,7 +62,10 @@ struct Fixture {
         check(built.ok());
         scopes = std::move(built).value();
         handler.emplace(*scopes.asset_protocol, "http://127.0.0.1:47830");
-        std::atexit([] { fs::remove_all(instance().root); });
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
     }
 
     static Fixture& instance() {
@@ -84,13 +87,14 @@ uint64_t number(std::string_view text) {
     return value;
 }
 
-// "bytes S-E/L" with S <= E < L; returns S and E.
-ByteRange read_content_range(std::string_view value, uint64_t length) {
+// "bytes S-E/L" with S <= E < L; returns S and E. L must be length, or sets it when length is unknown (0).
+ByteRange read_content_range(std::string_view value, uint64_t& length) {
     check(value.starts_with("bytes "));
     value.remove_prefix(6);
     const size_t dash = value.find('-'), slash = value.find('/');
     check(dash != std::string_view::npos && slash != std::string_view::npos && dash < slash);
     const ByteRange range{number(value.substr(0, dash)), number(value.substr(dash + 1, slash - dash - 1))};
+    if (length == 0) length = number(value.substr(slash + 1));
     check(number(value.substr(slash + 1)) == length);
     check(range.first <= range.last && range.last < length && range.length() <= kMaxRangeLength);
     return range;
@@ -103,7 +107,8 @@ bool holds_file_bytes(std::string_view bytes, uint64_t from) {
     return true;
 }
 
-void check_multipart(const AssetResponse& response, uint64_t length) {
+void check_multipart(const AssetResponse& response) {
+    uint64_t length = 0;
     const std::string& type = response.headers[1].second;
     constexpr std::string_view kPrefix = "multipart/byteranges; boundary=";
     check(type.starts_with(kPrefix));
@@ -172,7 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(response.headers.size() >= 3);
     check(response.headers[0] == std::pair<std::string, std::string>("Access-Control-Allow-Origin", "http://127.0.0.1:47830"));
     check(response.headers[1].first == "content-type");
-    const auto& file = response.body.file();
     if (response.status == 200) {
         check(response.headers.size() == 3 && response.headers[2].first == "content-length");
         const uint64_t length = number(response.headers[2].second);
@@ -184,13 +188,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    check(file != nullptr);
-    const uint64_t length = file->size();
     check(response.headers[2] == std::pair<std::string, std::string>("accept-ranges", "bytes"));
     if (response.headers.size() == 3) {
-        check_multipart(response, length);
+        check_multipart(response);
         return 0;
     }
+    uint64_t length = 0;
     check(response.headers.size() == 5 && response.headers[3].first == "content-range" &&
           response.headers[4].first == "content-length");
     const ByteRange part = read_content_range(response.headers[3].second, length);
