@@ -100,12 +100,12 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
 
     // An encoded ".." survives the URL rules; refuse it before the scope resolves it into the scope.
     if (has_parent_component(path)) return bare(403);
-    if (!scope_.is_allowed(path)) return bare(403);
 
-    // Open the form the scope matched (every link resolved), and only a regular file: a FIFO or a device
-    // in the scope must not hang or stream the request.
+    // The scope checks the resolved form (every link followed), and that same text is what gets opened,
+    // so a link changed in between cannot lead the open elsewhere. Only a regular file is opened: a FIFO
+    // or a device in the scope must not hang or stream the request.
     const std::optional<std::string> resolved = scope_.tested_form(path);
-    if (!resolved) return Error{"cannot resolve " + path};
+    if (!resolved || !scope_.is_allowed(*resolved)) return bare(403);
     Result<file::ReadOnlyFile> opened = file::ReadOnlyFile::open_regular(*resolved);
     if (!opened) return opened.error();
     auto file = std::make_shared<const file::ReadOnlyFile>(std::move(opened).value());

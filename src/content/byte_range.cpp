@@ -29,13 +29,13 @@ std::optional<uint64_t> parse_number(std::string_view s) {
     return value;
 }
 
-// byte-range-spec / suffix-byte-range-spec, resolved against length. An unsatisfiable spec gets a first
+// byte-range-spec / suffix-byte-range-spec, resolved against length. An unsatisfiable range gets a first
 // position at or beyond the length.
-std::optional<ByteRange> parse_spec(std::string_view spec, uint64_t length) {
-    const size_t dash = spec.find('-');
+std::optional<ByteRange> parse_element(std::string_view element, uint64_t length) {
+    const size_t dash = element.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
-    const std::string_view first_text = spec.substr(0, dash);
-    const std::string_view last_text = spec.substr(dash + 1);
+    const std::string_view first_text = element.substr(0, dash);
+    const std::string_view last_text = element.substr(dash + 1);
 
     // suffix-byte-range-spec = "-" suffix-length
     if (first_text.empty()) {
@@ -51,7 +51,7 @@ std::optional<ByteRange> parse_spec(std::string_view spec, uint64_t length) {
     uint64_t last = std::numeric_limits<uint64_t>::max();
     if (!last_text.empty()) {
         const auto parsed = parse_number(last_text);
-        // A last position below the first makes the spec, and so the whole set, syntactically invalid.
+        // A last position below the first makes the element, and so the whole set, syntactically invalid.
         if (!parsed || *parsed < *first) return std::nullopt;
         last = *parsed;
     }
@@ -83,7 +83,7 @@ std::optional<std::vector<ByteRange>> parse_byte_ranges(std::string_view value, 
         const size_t comma = value.find(',');
         const std::string_view element = trim_ows(value.substr(0, comma));
         if (!element.empty()) {
-            const auto range = parse_spec(element, length);
+            const auto range = parse_element(element, length);
             if (!range) return std::nullopt;
             satisfiable = satisfiable || is_satisfiable(*range, length);
             ranges.push_back(*range);

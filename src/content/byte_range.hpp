@@ -24,15 +24,15 @@ inline bool is_satisfiable(const ByteRange& range, uint64_t length) {
 }
 
 // Parses a Range header value, "bytes=" followed by a byte-range set, against a representation of length
-// bytes, keeping every spec in the order given:
+// bytes, keeping every range in the order given:
 //   "a-b"  first a, last b lowered to the last byte when beyond it;
 //   "a-"   first a, last the last byte;
 //   "-n"   the last n bytes (all of them when n exceeds the length).
-// A spec that cannot be satisfied stays in the list with is_satisfiable() false. Numbers too large to
+// A range that cannot be satisfied stays in the list with is_satisfiable() false. Numbers too large to
 // represent saturate, so they mean "beyond the end" as they should.
 //
-// None when the value does not parse (another unit, a spec with last below first, a missing or stray
-// character, an empty set) or when no spec can be satisfied: both are answered 416.
+// None when the value does not parse (another unit, a range with last below first, a missing or stray
+// character, an empty set) or when no range can be satisfied: both are answered 416.
 std::optional<std::vector<ByteRange>> parse_byte_ranges(std::string_view value, uint64_t length);
 
 // The parts of a multipart answer, from the satisfiable ranges of a set, each already capped, in the

@@ -40,7 +40,7 @@ TEST(ByteRange, Parse) {
         {"bytes=0-1 ,\t2-3", 10, Ranges{{0, 1}, {2, 3}}},
         {"bytes=,,0-1,", 10, Ranges{{0, 1}}},
         {"bytes=0001-0002", 10, Ranges{{1, 2}}},
-        // Unsatisfiable specs stay in the list while another one can be served.
+        // Unsatisfiable ranges stay in the list while another one can be served.
         {"bytes=100-,0-0", 100, Ranges{{100, 100}, {0, 0}}},
         {"bytes=-0,5-", 10, Ranges{{10, 10}, {5, 9}}},
         // Nothing can be served.
