@@ -1,0 +1,62 @@
+// Call messages as page script posts them, and the scripts that answer them.
+//
+// A call message is a JSON object: `cmd`, `callback` and `error` (unsigned 32-bit callback ids), the key
+// member, for module calls the module member, and the call's arguments as the other members. A module call
+// carries kModuleCall in `cmd` and one argument, `message`: {cmd: command name, ...command arguments}.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <rapidjson/document.h>
+
+#include "support/result.hpp"
+
+namespace corvanta::bridge {
+
+// Names page script shares with the native side.
+inline constexpr std::string_view kModuleCall = "corvanta";
+inline constexpr std::string_view kModuleMember = "__corvantaModule";
+inline constexpr std::string_view kKeyMember = "__corvantaInvokeKey";
+inline constexpr std::string_view kPageLoadNotice = "__initialized";
+inline constexpr std::string_view kPluginPrefix = "plugin:";
+
+// Containers open at once in a call message; one more fails ("recursion limit exceeded").
+inline constexpr size_t kMaxCallDepth = 128;
+
+struct CallMessage {
+    std::string cmd;
+    uint32_t callback = 0;
+    uint32_t error = 0;
+    std::optional<std::string> module;
+    std::optional<std::string> key;
+    rapidjson::Document document;  // the whole message, for the arguments
+
+    const rapidjson::Value* argument(std::string_view name) const;
+};
+
+// Any JSON text, nested no deeper than a call message may be. Fails with what is wrong and where:
+// "expected value at line 1 column 1", "recursion limit exceeded at line 1 column 129".
+Result<rapidjson::Document> parse_json(std::string_view text);
+
+// Fails with what is wrong and where: "expected value at line 1 column 1", "missing field `callback`",
+// "invalid type: string \"1\", expected u32".
+Result<CallMessage> parse_call_message(std::string_view text);
+
+// JSON text made safe to place inside a script as data: ill-formed UTF-8 becomes U+FFFD, and U+2028 and
+// U+2029 are written as escapes. json must be well-formed JSON (as the core's writers make it).
+std::string script_safe_json(std::string_view json);
+
+// A JSON string literal for text, script-safe.
+std::string json_string(std::string_view text);
+
+// Calls window["_" + id] with result (script-safe JSON), or warns in the console when the document has no
+// such function.
+std::string reply_script(uint32_t callback_id, std::string_view result_json);
+
+// "console.error(<text as a JSON string>)".
+std::string console_error_script(std::string_view text);
+
+}  // namespace corvanta::bridge

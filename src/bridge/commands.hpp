@@ -1,0 +1,144 @@
+// Inside the bridge: the shared state, the reply handle and the command groups' entry points.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "bridge/bridge.hpp"
+#include "bridge/json_args.hpp"
+#include "support/glob.hpp"
+
+namespace corvanta::bridge {
+
+struct Bridge::State {
+    State(BridgeConfig c, ShellPort& p) : config(std::move(c)), port(p) {}
+
+    BridgeConfig config;
+    ShellPort& port;
+    std::vector<glob::Pattern> http_scope;
+
+    bool local_known = false;
+    std::string local_scheme;
+    std::string local_host;
+    std::optional<uint16_t> local_port;
+
+    mutable std::shared_mutex access_lock;
+    std::vector<RemoteAccess> access;
+
+    ListenerRegistry listeners;
+
+    std::mutex clients_lock;
+    std::unordered_map<uint32_t, std::shared_ptr<HttpClient>> clients;
+};
+
+namespace detail {
+
+using State = Bridge::State;
+
+// A command's answer: JSON text, or a failure text.
+using Answer = Result<std::string>;
+
+// The two callback ids of one call; answers at most once. Main thread only.
+class Reply {
+public:
+    Reply(ShellPort& port, std::string label, uint32_t callback, uint32_t error);
+    void answer(const Answer& answer) const;
+    void succeed(std::string_view json) const;
+    void fail(std::string_view text) const;
+    const std::string& label() const { return shared_->label; }
+
+private:
+    struct Shared {
+        ShellPort* port;
+        std::string label;
+        uint32_t callback;
+        uint32_t error;
+        std::atomic<bool> answered{false};
+    };
+    std::shared_ptr<Shared> shared_;
+};
+
+// Work that continues on the main thread (port operations) and answers through the reply.
+using MainStep = std::function<void(Reply)>;
+using Outcome = std::variant<Answer, MainStep>;
+
+// One module call being run.
+struct Invocation {
+    std::shared_ptr<State> state;
+    std::string label;  // the calling window
+};
+
+using Handler = Outcome (*)(const Invocation& call, std::string_view command, const json::Value& message);
+
+struct Group {
+    std::string_view name;
+    std::span<const std::string_view> commands;
+    Handler run;
+};
+
+// The built-in groups, in the order their names are listed in "unknown variant" texts.
+std::span<const Group> groups();
+
+Outcome run_app(const Invocation&, std::string_view, const json::Value&);
+Outcome run_fs(const Invocation&, std::string_view, const json::Value&);
+Outcome run_path(const Invocation&, std::string_view, const json::Value&);
+Outcome run_window(const Invocation&, std::string_view, const json::Value&);
+Outcome run_shell(const Invocation&, std::string_view, const json::Value&);
+Outcome run_event(const Invocation&, std::string_view, const json::Value&);
+Outcome run_dialog(const Invocation&, std::string_view, const json::Value&);
+Outcome run_notification(const Invocation&, std::string_view, const json::Value&);
+Outcome run_http(const Invocation&, std::string_view, const json::Value&);
+Outcome run_clipboard(const Invocation&, std::string_view, const json::Value&);
+
+extern const std::vector<std::string_view> kAppCommands, kFsCommands, kPathCommands, kWindowCommands,
+    kShellCommands, kEventCommands, kDialogCommands, kNotificationCommands, kHttpCommands, kClipboardCommands;
+
+// "'{permission}' not in the allowlist ({link})".
+Error refusal(std::string_view permission);
+// The Window group's permission name for a name it does not know.
+std::string_view window_permission(std::string_view name);
+
+// Context, ": ", cause.
+Error with_context(std::string_view context, std::string_view cause);
+// "{strerror} (os error {n})".
+std::string os_error_text(int error_number);
+
+inline constexpr char kUnknownBaseDirectory[] = "the base directory cannot be determined on this system";
+
+// JSON text of simple values.
+inline std::string json_null() { return "null"; }
+inline std::string json_bool(bool value) { return value ? "true" : "false"; }
+inline std::string json_uint(uint64_t value) { return std::to_string(value); }
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+void write_string(JsonWriter& writer, std::string_view text);
+inline std::string text_of(const rapidjson::StringBuffer& buffer) {
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+// Well-formed JSON text of a value (nested no deeper than a call message may be).
+std::string to_json(const json::Value& value);
+// The JSON text again as the core writes it, or none when it is not well-formed.
+std::optional<std::string> rewrite_json(std::string_view text);
+
+// The base directory's folder joined with path; none when the folder cannot be determined.
+std::optional<std::string> resolve_in_base(const State& state, BaseDirectory dir, std::string_view path);
+
+// Reads a base-directory number: "invalid value: integer `26`, expected a base directory number from 1 to 25".
+Result<BaseDirectory> read_base_directory(const json::Value& value);
+
+}  // namespace detail
+}  // namespace corvanta::bridge
