@@ -1,0 +1,201 @@
+// A bridge on a fake shell over a real temporary folder tree:
+//   {root}/data/io.corvanta.client  the application data folder ($APPDATA, number 22)
+//   {root}/Downloads                $DOWNLOAD (8)
+//   {root}/outside                  reached by no pattern
+// $FONT (10) cannot be determined; $HOME (11) is {root}.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "../common/fake_shell_port.hpp"
+#include "app/manifest.hpp"
+#include "bridge/bridge.hpp"
+#include "bridge/call.hpp"
+
+namespace corvanta::testing {
+
+inline constexpr char kTestKey[] = "rT9x.Q2v!LmZ8-wK4@p$";  // 20 characters of the Z85 alphabet
+inline constexpr char kLocalPage[] = "corvanta://localhost/index.html";
+inline constexpr char kServicePage[] = "https://chat.corvanta.app/c/42?draft=1#end";
+
+// What a reply script carried.
+struct SeenReply {
+    uint32_t id = 0;
+    std::string json;
+};
+
+// Reads back a reply script; none for any other script.
+inline std::optional<SeenReply> parse_reply(std::string_view script) {
+    constexpr std::string_view head = "(function(){var f=window[\"_";
+    constexpr std::string_view middle = "\"];if(typeof f===\"function\"){f(";
+    constexpr std::string_view tail = ")}else{console.warn(\"Couldn't find callback id ";
+    if (!script.starts_with(head)) return std::nullopt;
+    const size_t id_end = script.find(middle);
+    const size_t json_end = script.rfind(tail);
+    if (id_end == std::string_view::npos || json_end == std::string_view::npos) return std::nullopt;
+    SeenReply reply;
+    reply.id = static_cast<uint32_t>(std::stoul(std::string(script.substr(head.size(), id_end - head.size()))));
+    const size_t json_begin = id_end + middle.size();
+    reply.json = std::string(script.substr(json_begin, json_end - json_begin));
+    return reply;
+}
+
+// A JSON string's value, or none when json is not one string.
+inline std::optional<std::string> json_text(std::string_view json) {
+    rapidjson::Document d;
+    d.Parse(json.data(), json.size());
+    if (d.HasParseError() || !d.IsString()) return std::nullopt;
+    return std::string(d.GetString(), d.GetStringLength());
+}
+
+// The outcome of one call: a success with its JSON, or a failure with its text.
+struct Answer {
+    bool ok = false;
+    std::string json;  // success: the result; failure: the text as a JSON string
+    std::string text() const { return json_text(json).value_or("<not a string: " + json + ">"); }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Answer& a) {
+    return os << (a.ok ? "ok " : "failed ") << a.json;
+}
+
+class BridgeHarness {
+public:
+    BridgeHarness() {
+        char pattern[] = "/tmp/corvanta-bridge-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+        root = std::filesystem::canonical(made).string();
+        app = root + "/data/io.corvanta.client";
+        downloads = root + "/Downloads";
+        outside = root + "/outside";
+        for (const std::string& dir : {app, downloads, outside}) std::filesystem::create_directories(dir);
+
+        const std::string r = root;
+        resolver = [r](bridge::BaseDirectory dir) -> std::optional<std::string> {
+            using bridge::BaseDirectory;
+            switch (dir) {
+                case BaseDirectory::AppData:
+                case BaseDirectory::AppConfig:
+                case BaseDirectory::App: return r + "/data/io.corvanta.client";
+                case BaseDirectory::Download: return r + "/Downloads";
+                case BaseDirectory::Home: return r;
+                case BaseDirectory::Font: return std::nullopt;
+                default: return r + "/other";
+            }
+        };
+        auto built = bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(), resolver,
+                                          bridge::real_file_system());
+        if (!built) throw std::runtime_error(built.error().message);
+        scopes = std::move(built).value();
+        config = default_config();
+        rebuild();
+    }
+
+    ~BridgeHarness() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    bridge::BridgeConfig default_config() {
+        bridge::BridgeConfig c;
+        c.invoke_key = kTestKey;
+        c.local_origin = "corvanta://localhost";
+        auto regex = Regex::compile(kShellOpenPattern);
+        c.shell_open = std::make_shared<const Regex>(std::move(regex).value());
+        c.page_globals = {"__dispatch_5f0c", "__registry_9a1e"};
+        c.file_access = scopes.file_access.get();
+        c.asset_protocol = scopes.asset_protocol.get();
+        c.base_directory = resolver;
+        c.diagnostics = [this](std::string_view line) { diagnostics.emplace_back(line); };
+        c.current_directory = [] { return std::optional<std::string>("/work/here"); };
+        return c;
+    }
+
+    // After changing `config`.
+    void rebuild() {
+        auto made = bridge::Bridge::create(config, port);
+        if (!made) throw std::runtime_error(made.error().message);
+        bridge = std::move(made).value();
+    }
+
+    // A call message as the bridge script posts it, with fresh callback ids (odd: success, even: failure).
+    std::string message(std::string_view cmd, std::string_view members = "", std::optional<std::string_view> key = kTestKey) {
+        next_id_ += 2;
+        std::string text = "{\"cmd\":" + bridge::json_string(cmd) + ",\"callback\":" + std::to_string(next_id_ - 1) +
+                           ",\"error\":" + std::to_string(next_id_);
+        if (key) text += ",\"__corvantaInvokeKey\":" + bridge::json_string(*key);
+        if (!members.empty()) text += "," + std::string(members);
+        return text + "}";
+    }
+
+    std::string module_message(std::string_view group, std::string_view body) {
+        return message("corvanta", "\"__corvantaModule\":" + bridge::json_string(group) + ",\"message\":" + std::string(body));
+    }
+
+    // Posts text and answers the reply it got; none when it got no reply.
+    std::optional<Answer> post(const std::string& text, const std::string& label = "main",
+                               const std::string& address = kLocalPage) {
+        const size_t before = port.scripts.size();
+        bridge->receive({label, address}, text);
+        port.run_queued();
+        std::optional<Answer> answer;
+        for (size_t i = before; i < port.scripts.size(); ++i) {
+            if (auto reply = parse_reply(port.scripts[i].text)) {
+                if (answer) ADD_FAILURE() << "two replies to one call";
+                answer = Answer{reply->id % 2 == 1, reply->json};
+            }
+        }
+        return answer;
+    }
+
+    // A module call from a local page in window "main".
+    Answer call(std::string_view group, std::string_view body) {
+        auto answer = post(module_message(group, body));
+        if (!answer) {
+            ADD_FAILURE() << "no reply to " << group << " " << body;
+            return {};
+        }
+        return *answer;
+    }
+
+    std::string write(const std::string& path, std::string_view contents = "text") {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << contents;
+        return path;
+    }
+
+    std::string root, app, downloads, outside;
+    bridge::PathScope::Resolver resolver;
+    bridge::Scopes scopes;
+    FakeShellPort port;
+    std::vector<std::string> diagnostics;
+    bridge::BridgeConfig config;
+    std::unique_ptr<bridge::Bridge> bridge;
+
+private:
+    uint32_t next_id_ = 0;
+};
+
+// The success JSON a string result is written as.
+inline std::string quoted_json(std::string_view text) { return bridge::json_string(text); }
+
+inline Answer ok(std::string json) { return Answer{true, std::move(json)}; }
+inline Answer failed(std::string_view text) { return Answer{false, bridge::json_string(text)}; }
+
+inline bool operator==(const Answer& a, const Answer& b) { return a.ok == b.ok && a.json == b.json; }
+
+}  // namespace corvanta::testing
