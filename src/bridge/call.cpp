@@ -81,8 +81,9 @@ const rapidjson::Value* CallMessage::argument(std::string_view name) const {
 Result<rapidjson::Document> parse_json(std::string_view text) {
     if (auto at = too_deep_at(text)) return Error{"recursion limit exceeded" + where(text, *at)};
     rapidjson::Document document;
-    constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    // Not the full-precision number reader: it is undefined behaviour for a zero with an exponent ("0e42").
+    // The default reader is exact for the numbers pages send (integers, and decimals of up to 15 digits).
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
     document.Parse<kFlags>(text.data(), text.size());
     if (document.HasParseError())
         return Error{std::string(syntax_fault(document.GetParseError())) + where(text, document.GetErrorOffset())};

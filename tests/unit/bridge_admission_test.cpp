@@ -2,6 +2,7 @@
 // plugin and application commands, and replies as data.
 #include <gtest/gtest.h>
 
+#include "app/startup_context.hpp"
 #include "bridge_harness.hpp"
 
 using namespace corvanta;
@@ -258,6 +259,45 @@ TEST(AdmissionSetup, BadSettingsFailToBuild) {
     harness.config = harness.default_config();
     harness.config.http_scope = {"https://x/[a"};
     EXPECT_TRUE(bridge::Bridge::create(harness.config, port).error().message.starts_with("invalid glob pattern: "));
+}
+
+}  // namespace
+
+namespace {
+
+// The product's own settings, as the window shell builds them from the start-up context.
+TEST(AdmissionProduct, TheProductSettingsRefuseTheServiceAndServeLocalPages) {
+    BridgeHarness harness;
+    auto context = build_startup_context();
+    ASSERT_TRUE(context.ok());
+    bridge::BridgeConfig config =
+        bridge::bridge_config(*context, kTestKey, harness.scopes, harness.resolver, {"__d", "__r"});
+    EXPECT_EQ(config.local_origin, "corvanta://localhost");
+    EXPECT_EQ(config.package_name, "Corvanta");
+    EXPECT_EQ(config.package_version, "1.0.0");
+    EXPECT_EQ(config.shell_open_pattern, kShellOpenPattern);
+    EXPECT_TRUE(config.remote_access.empty());
+    EXPECT_TRUE(config.http_scope.empty());
+    config.diagnostics = [](std::string_view) {};
+
+    FakeShellPort port;
+    port.labels = {"quenvale"};
+    auto made = bridge::Bridge::create(config, port);
+    ASSERT_TRUE(made.ok());
+    const std::string call = harness.module_message("App", "{\"cmd\":\"getAppName\"}");
+    (*made)->receive({"quenvale", "https://chat.corvanta.app/"}, call);
+    (*made)->receive({"quenvale", "corvanta://localhost/index.html"}, call);
+    (*made)->receive({"quenvale", "corvanta://localhost/"},
+                     harness.module_message("Shell", R"({"cmd":"open","path":"ftp://example.com"})"));
+    ASSERT_EQ(port.scripts.size(), 3u);
+    EXPECT_EQ(json_text(parse_reply(port.scripts[0].text)->json),
+              "Scope not defined for window `quenvale` and URL `https://chat.corvanta.app/`. See "
+              "https://corvanta.app/docs/remote-access and https://corvanta.app/docs/security");
+    EXPECT_EQ(parse_reply(port.scripts[1].text)->json, "\"Corvanta\"");
+    EXPECT_EQ(json_text(parse_reply(port.scripts[2].text)->json),
+              "failed to open: Scoped command argument at position 0 was found, but failed regex validation "
+              "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+");
+    EXPECT_TRUE(port.opened.empty());
 }
 
 }  // namespace
