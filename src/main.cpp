@@ -84,6 +84,11 @@ int main() {
     corvanta::shell::enable_test_probe();
 #endif
     corvanta::shell::Builder builder;
+#ifdef CORVANTA_TEST_HOOKS
+    // Test variants only: lets a test prove that the key never reaches a page or a log.
+    std::printf("INVOKE-KEY %s\n", builder.invoke_key().c_str());
+    std::fflush(stdout);
+#endif
     builder.setup(startup_hook);
     auto context = corvanta::build_startup_context(conversions());
     if (!context) corvanta::fatal_unwrap(kStartupConversion, context.error().message);

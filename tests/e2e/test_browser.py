@@ -233,7 +233,8 @@ class Browser(unittest.TestCase):
             second = App(display, name="browser", home=first.home)
             status, out, err = second.finish(timeout=30)
             self.assertEqual(status, 0, err)
-            self.assertEqual(out, b"")
+            # Nothing but the test variant's own key line: the second start prints no description.
+            self.assertEqual([l for l in out.splitlines() if not l.startswith(b"INVOKE-KEY ")], [])
             self.assertEqual(len(first.windows()), 1)
             self.assertIsNone(first.process.poll())
             # The running window came to the front.

@@ -10,6 +10,7 @@
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/gtk/single_instance.hpp"
@@ -54,9 +55,9 @@ Error Builder::run(StartupContext context) && {
     gdk_set_program_class(id.c_str());
     gtk_window_set_default_icon_name(id.c_str());
 
-    auto scopes = bridge::build_scopes(context.manifest.bridge, bridge::linux_path_rules(),
-                                       bridge::base_directory_resolver(bridge::Platform::Linux,
-                                                                       bridge::system_environment(), id),
+    const auto base_directories =
+        bridge::base_directory_resolver(bridge::Platform::Linux, bridge::system_environment(), id);
+    auto scopes = bridge::build_scopes(context.manifest.bridge, bridge::linux_path_rules(), base_directories,
                                        bridge::real_file_system());
     if (!scopes) return scopes.error();
 
@@ -102,6 +103,7 @@ Error Builder::run(StartupContext context) && {
                          });
 
     gtk::register_asset_scheme(state->web_context.get(), weak);
+    if (auto started = gtk::start_bridge(*state, base_directories); !started) return started.error();
 
     Application app(state);
     if (hook_) {

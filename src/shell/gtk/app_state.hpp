@@ -10,7 +10,9 @@
 
 #include "content/local_origin.hpp"
 #include "app/startup_context.hpp"
+#include "bridge/bridge.hpp"
 #include "bridge/path_scope.hpp"
+#include "bridge/shell_port.hpp"
 #include "shell/gtk/chrome.hpp"
 #include "shell/gtk/gobject.hpp"
 
@@ -34,6 +36,8 @@ struct AppState : std::enable_shared_from_this<AppState> {
     std::string cache_dir;
     std::string downloads_dir;
     bridge::Scopes scopes;  // shared by every window; each scope locks its own pattern sets
+    std::unique_ptr<bridge::ShellPort> port;
+    std::unique_ptr<bridge::Bridge> bridge;  // after port: it holds a reference to it
 
     // A text posted by a window's current document (label, text, document address); set by the bridge.
     std::function<void(const std::string& label, std::string text, std::string address)> on_call;

@@ -4,6 +4,7 @@
 
 #include "bridge/page_script.hpp"
 #include "shell/gtk/app_state.hpp"
+#include "shell/gtk/bridge_port.hpp"
 
 namespace corvanta::shell::gtk {
 namespace {
@@ -46,6 +47,81 @@ WebKitUserContentManager* make_content_manager(AppState& app, const std::string&
                           [](gpointer p, GClosure*) { delete static_cast<Channel*>(p); }, GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler(manager, "corvanta");
     return manager;
+}
+
+Result<Ok> start_bridge(AppState& app, bridge::PathScope::Resolver resolver) {
+    auto names = bridge::page_script_names();
+    if (!names) return names.error();
+    app.port = make_gtk_port(app.weak_from_this());
+    auto config = bridge::bridge_config(app.context, app.invoke_key, app.scopes, std::move(resolver),
+                                        bridge::PageGlobals{names->dispatcher, names->registry});
+    auto created = bridge::Bridge::create(std::move(config), *app.port);
+    if (!created) return created.error();
+    app.bridge = std::move(created).value();
+    app.on_call = [weak = app.weak_from_this()](const std::string& label, std::string text, std::string address) {
+        if (auto state = weak.lock(); state && state->bridge) state->bridge->receive({label, std::move(address)}, text);
+    };
+    return Ok{};
+}
+
+namespace {
+
+void deliver(AppState& app, const std::string& target, std::string_view event, std::optional<std::string_view> source,
+             const std::string& payload) {
+    auto script = bridge::event_delivery_script(app.bridge->page_globals().event_dispatcher, event, source, payload);
+    if (script) app.port->run_script(target, std::move(script).value());
+}
+
+}  // namespace
+
+void emit_window_event(AppState& app, const std::string& source, std::string_view suffix, const std::string& payload) {
+    if (!app.bridge) return;
+    const std::string event = std::string(bridge::kEventPrefix) + std::string(suffix);
+    for (const auto& target : app.bridge->listeners().window_event_targets(source, event))
+        deliver(app, target, event, source, payload);
+}
+
+bool keeps_close_requests(AppState& app, const std::string& label) {
+    return app.bridge && app.bridge->listeners().has_listener(label, label, std::string(bridge::kEventPrefix) + "close-requested");
+}
+
+void announce_window_created(AppState& app, const std::string& label) {
+    if (!app.bridge) return;
+    auto name = bridge::js_string(label);
+    if (!name) return;
+    const std::string event = std::string(bridge::kEventPrefix) + "window-created";
+    for (const auto& [other, state] : app.windows)
+        if (other != label) deliver(app, other, event, std::nullopt, "{\"label\":" + *name + "}");
+}
+
+void announce_window_destroyed(AppState& app, const std::string& label) {
+    if (!app.bridge) return;
+    app.bridge->window_destroyed(label);
+    auto script = bridge::window_removed_script(label);
+    if (!script) return;
+    for (const auto& [other, state] : app.windows)
+        if (other != label) app.port->run_script(other, *script);
+}
+
+std::string paths_json(const std::vector<std::string>& paths) {
+    std::string out = "[";
+    for (const auto& path : paths) {
+        auto text = bridge::js_string(path);  // a name that is not UTF-8 cannot travel as JSON
+        if (!text) continue;
+        if (out.size() > 1) out += ',';
+        out += *text;
+    }
+    return out + "]";
+}
+
+void files_dropped(AppState& app, const std::string& label, const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+        const bool file = g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
+        // Failures to add leave the scopes as they were; the drop goes on.
+        (void)bridge::add_to_both(*app.scopes.file_access, *app.scopes.asset_protocol, path,
+                                  file ? bridge::Added::File : bridge::Added::Folder);
+    }
+    emit_window_event(app, label, "file-drop", paths_json(paths));
 }
 
 bool refresh_page_scripts(AppState& app) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/gtk/app_state.hpp"
+#include "shell/gtk/file_drop.hpp"
 #include "shell/test_probe.hpp"
 
 namespace corvanta::shell {
@@ -33,8 +34,32 @@ void on_probe_done(GObject* source, GAsyncResult* result, gpointer) {
     std::fflush(stdout);
 }
 
+constexpr char kDropHandlers[] = "corvanta-test-drop-handlers";
+
+// CORVANTA_TEST_DROP: newline-separated paths handed to the window's drop handlers once, as a drop would.
+void simulate_drop(WebKitWebView* view) {
+    const char* paths = std::getenv("CORVANTA_TEST_DROP");
+    auto* handlers = static_cast<gtk::DropHandlers*>(g_object_get_data(G_OBJECT(view), kDropHandlers));
+    if (!paths || !handlers || g_object_get_data(G_OBJECT(view), "corvanta-test-dropped")) return;
+    g_object_set_data(G_OBJECT(view), "corvanta-test-dropped", GINT_TO_POINTER(1));
+    std::vector<std::string> list;
+    char** parts = g_strsplit(paths, "\n", -1);
+    for (char** p = parts; *p; ++p)
+        if (**p) list.emplace_back(*p);
+    g_strfreev(parts);
+    handlers->hover(list);
+    handlers->dropped(list);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
+    // After the probe below has had time to listen.
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 1500,
+                       [](gpointer data) -> gboolean {
+                           simulate_drop(static_cast<WebKitWebView*>(data));
+                           return G_SOURCE_REMOVE;
+                       },
+                       g_object_ref(view), g_object_unref);
     const char* probe = std::getenv("CORVANTA_TEST_PROBE");
     if (!probe) return;
     std::string body = std::string("return await (") + probe + ");";
@@ -47,6 +72,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 void enable_test_probe() { probe_enabled = true; }
 
 namespace gtk {
+void keep_drop_handlers_for_tests(WebKitWebView* view, DropHandlers handlers) {
+    if (!probe_enabled) return;
+    g_object_set_data_full(G_OBJECT(view), kDropHandlers, new DropHandlers(std::move(handlers)),
+                           [](gpointer p) { delete static_cast<DropHandlers*>(p); });
+}
+
 void attach_test_probe(WebKitWebView* view) {
     if (probe_enabled) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 }

@@ -11,18 +11,21 @@
 #include "app/window_config.hpp"
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/chrome.hpp"
+#include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/keys.hpp"
 #include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/permissions.hpp"
 #include "shell/gtk/popups.hpp"
 #include "shell/gtk/recovery.hpp"
 #include "shell/gtk/theme.hpp"
+#include "shell/gtk/window_events.hpp"
 #include "shell/gtk/window_geometry.hpp"
 #include "shell/shell.hpp"
 
 namespace corvanta::shell {
 namespace gtk {
 void attach_test_probe(WebKitWebView* view);
+void keep_drop_handlers_for_tests(WebKitWebView* view, DropHandlers handlers);
 }
 namespace {
 
@@ -46,6 +49,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     auto* context = static_cast<DestroyContext*>(data);
     if (auto app = context->app.lock()) {
         app->windows.erase(context->label);
+        gtk::announce_window_destroyed(*app, context->label);
         if (app->windows.empty()) {
             gtk_main_quit();
             return;
@@ -148,6 +152,30 @@ Result<Window> WindowBuilder::build() && {
         gtk_widget_destroy(GTK_WIDGET(window));
         return Error{"the bridge script cannot be assembled"};
     }
+    std::weak_ptr<AppState> weak = app_.state();
+    const std::string label = c.label;
+    gtk::install_window_events(window, {[weak, label](const std::string& suffix, const std::string& payload) {
+                                            if (auto a = weak.lock()) gtk::emit_window_event(*a, label, suffix, payload);
+                                        },
+                                        [weak, label] {
+                                            auto a = weak.lock();
+                                            return a && gtk::keeps_close_requests(*a, label);
+                                        }});
+    if (c.file_drop_enabled) {
+        gtk::DropHandlers drops{
+            [weak, label](const std::vector<std::string>& paths) {
+                if (auto a = weak.lock()) gtk::emit_window_event(*a, label, "file-drop-hover", gtk::paths_json(paths));
+            },
+            [weak, label] {
+                if (auto a = weak.lock()) gtk::emit_window_event(*a, label, "file-drop-cancelled", "null");
+            },
+            [weak, label](const std::vector<std::string>& paths) {
+                if (auto a = weak.lock()) gtk::files_dropped(*a, label, paths);
+            }};
+        gtk::install_file_drop(view, drops);
+        gtk::keep_drop_handlers_for_tests(view, std::move(drops));
+    }
+    gtk::announce_window_created(app, label);
     webkit_web_view_load_uri(view, address->href().c_str());
     if (c.visible) gtk_window_present(window);
     return Window(c.label);

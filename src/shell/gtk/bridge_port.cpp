@@ -1,0 +1,337 @@
+#include "shell/gtk/bridge_port.hpp"
+
+#include <libsoup/soup.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/gtk/app_state.hpp"
+#include "shell/gtk/window_ops.hpp"
+#include "shell/shell.hpp"
+
+namespace corvanta::shell {
+namespace {
+
+using bridge::Completion;
+
+constexpr char kNotFound[] = "webview not found: invalid label or it was closed";
+
+void run_on_main(std::function<void()> task) {
+    g_idle_add_full(G_PRIORITY_DEFAULT,
+                    [](gpointer data) -> gboolean {
+                        (*static_cast<std::function<void()>*>(data))();
+                        return G_SOURCE_REMOVE;
+                    },
+                    new std::function<void()>(std::move(task)),
+                    [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+GtkFileFilter* make_filter(const bridge::FileFilter& filter) {
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+    for (const auto& extension : filter.extensions) gtk_file_filter_add_pattern(gtk_filter, ("*." + extension).c_str());
+    return gtk_filter;
+}
+
+template <typename T>
+struct Pending {
+    Completion<T> done;
+};
+
+// ---- HTTP over libsoup ----
+
+class SoupClient final : public bridge::HttpClient {
+public:
+    explicit SoupClient(const bridge::HttpClientOptions& options) : options_(options) {
+        session_ = soup_session_new();
+        if (options.connect_timeout)
+            g_object_set(session_, "idle-timeout", 0, "timeout",
+                         static_cast<guint>((options.connect_timeout->count() + 999) / 1000), nullptr);
+    }
+    ~SoupClient() override { g_object_unref(session_); }
+
+    void send(bridge::HttpRequest request, Completion<bridge::HttpResponse> done) override {
+        SoupMessage* message = soup_message_new(request.method.c_str(), request.url.c_str());
+        if (!message) {
+            done(Error{"invalid URL: " + request.url});
+            return;
+        }
+        SoupMessageHeaders* headers = soup_message_get_request_headers(message);
+        for (const auto& [name, value] : request.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+        if (request.body) {
+            GBytes* body = g_bytes_new(request.body->data(), request.body->size());
+            soup_message_set_request_body_from_bytes(message, nullptr, body);
+            g_bytes_unref(body);
+        }
+        if (options_.max_redirections && *options_.max_redirections == 0)
+            soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+        struct Call {
+            SoupMessage* message;
+            Completion<bridge::HttpResponse> done;
+        };
+        auto* call = new Call{message, std::move(done)};
+        soup_session_send_and_read_async(
+            session_, message, G_PRIORITY_DEFAULT, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* sent = static_cast<Call*>(data);
+                GError* error = nullptr;
+                GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+                if (!body) {
+                    sent->done(Error{error ? error->message : "request failed"});
+                } else {
+                    bridge::HttpResponse response;
+                    char* uri = g_uri_to_string(soup_message_get_uri(sent->message));
+                    response.url = uri ? uri : "";
+                    g_free(uri);
+                    response.status = static_cast<uint16_t>(soup_message_get_status(sent->message));
+                    SoupMessageHeadersIter iter;
+                    const char *name, *value;
+                    soup_message_headers_iter_init(&iter, soup_message_get_response_headers(sent->message));
+                    while (soup_message_headers_iter_next(&iter, &name, &value)) response.headers.emplace_back(name, value);
+                    gsize size = 0;
+                    const auto* data_bytes = static_cast<const uint8_t*>(g_bytes_get_data(body, &size));
+                    response.body.assign(data_bytes, data_bytes + size);
+                    g_bytes_unref(body);
+                    sent->done(std::move(response));
+                }
+                if (error) g_error_free(error);
+                g_object_unref(sent->message);
+                delete sent;
+            },
+            call);
+    }
+
+private:
+    bridge::HttpClientOptions options_;
+    SoupSession* session_ = nullptr;
+};
+
+// ---- The port ----
+
+class GtkPort final : public bridge::ShellPort {
+public:
+    explicit GtkPort(std::weak_ptr<AppState> app) : app_(std::move(app)) {
+        pool_ = g_thread_pool_new(
+            [](gpointer data, gpointer) {
+                auto* work = static_cast<std::function<void()>*>(data);
+                (*work)();
+                delete work;
+            },
+            nullptr, 4, FALSE, nullptr);
+    }
+    ~GtkPort() override { g_thread_pool_free(pool_, FALSE, TRUE); }
+
+    void spawn(std::function<void()> work) override {
+        g_thread_pool_push(pool_, new std::function<void()>(std::move(work)), nullptr);
+    }
+    void post(std::function<void()> task) override { run_on_main(std::move(task)); }
+
+    void run_script(const std::string& label, std::string script) override {
+        if (WindowState* window = find(label))
+            webkit_web_view_evaluate_javascript(window->web_view, script.c_str(), static_cast<gssize>(script.size()),
+                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    std::vector<std::string> window_labels() const override {
+        std::vector<std::string> labels;
+        if (auto app = app_.lock())
+            for (const auto& [label, state] : app->windows) labels.push_back(label);
+        return labels;
+    }
+
+    void create_window(WindowConfig config, Completion<Ok> done) override {
+        auto app = app_.lock();
+        if (!app) return done(Error{"the application is ending"});
+        auto built = WindowBuilder(AppHandle(app), std::move(config)).build();
+        if (!built) return done(built.error());
+        done(Ok{});
+    }
+
+    void manage_window(const std::string& label, bridge::WindowAction action, Completion<std::string> done) override {
+        WindowState* window = find(label);
+        if (!window) return done(Error{kNotFound});
+        done(gtk::manage_window(window->window, window->web_view, action));
+    }
+
+    void open_dialog(const std::string& parent, bridge::OpenDialogRequest request,
+                     Completion<std::vector<std::string>> done) override {
+        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+            request.title ? request.title->c_str() : (request.directory ? "Open folder" : "Open file"), parent_of(parent),
+            request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), request.multiple);
+        for (const auto& filter : request.filters) gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), make_filter(filter));
+        if (request.default_path) set_default_path(GTK_FILE_CHOOSER(chooser), *request.default_path, false);
+        auto* pending = new Pending<std::vector<std::string>>{std::move(done)};
+        g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                             auto* waiting = static_cast<Pending<std::vector<std::string>>*>(data);
+                             std::vector<std::string> paths;
+                             if (response == GTK_RESPONSE_ACCEPT) {
+                                 GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+                                 for (GSList* f = files; f; f = f->next) {
+                                     paths.emplace_back(static_cast<char*>(f->data));
+                                     g_free(f->data);
+                                 }
+                                 g_slist_free(files);
+                             }
+                             waiting->done(std::move(paths));
+                             delete waiting;
+                             g_object_unref(dialog);
+                         }),
+                         pending);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    }
+
+    void save_dialog(const std::string& parent, bridge::SaveDialogRequest request,
+                     Completion<std::optional<std::string>> done) override {
+        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(request.title ? request.title->c_str() : "Save file",
+                                                                    parent_of(parent), GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                                    nullptr, nullptr);
+        gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+        for (const auto& filter : request.filters) gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), make_filter(filter));
+        if (request.default_path) set_default_path(GTK_FILE_CHOOSER(chooser), *request.default_path, true);
+        auto* pending = new Pending<std::optional<std::string>>{std::move(done)};
+        g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                             auto* waiting = static_cast<Pending<std::optional<std::string>>*>(data);
+                             std::optional<std::string> path;
+                             if (response == GTK_RESPONSE_ACCEPT) {
+                                 if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+                                     path = name;
+                                     g_free(name);
+                                 }
+                             }
+                             waiting->done(std::move(path));
+                             delete waiting;
+                             g_object_unref(dialog);
+                         }),
+                         pending);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    }
+
+    void message_dialog(const std::string& parent, bridge::MessageDialogRequest request, Completion<bool> done) override {
+        const GtkMessageType type = request.level == bridge::MessageLevel::Warning ? GTK_MESSAGE_WARNING
+                                    : request.level == bridge::MessageLevel::Error ? GTK_MESSAGE_ERROR
+                                                                                    : GTK_MESSAGE_INFO;
+        GtkWidget* dialog = gtk_message_dialog_new(parent_of(parent), GTK_DIALOG_DESTROY_WITH_PARENT, type,
+                                                   GTK_BUTTONS_NONE, "%s", request.message.c_str());
+        if (request.title) gtk_window_set_title(GTK_WINDOW(dialog), request.title->c_str());
+        auto label = [&request](size_t i, const char* fallback) {
+            return i < request.labels.size() ? request.labels[i].c_str() : fallback;
+        };
+        switch (request.buttons) {
+            case bridge::MessageButtons::Ok:
+                gtk_dialog_add_button(GTK_DIALOG(dialog), label(0, "_OK"), GTK_RESPONSE_ACCEPT);
+                break;
+            case bridge::MessageButtons::YesNo:
+                gtk_dialog_add_button(GTK_DIALOG(dialog), label(1, "_No"), GTK_RESPONSE_REJECT);
+                gtk_dialog_add_button(GTK_DIALOG(dialog), label(0, "_Yes"), GTK_RESPONSE_ACCEPT);
+                break;
+            case bridge::MessageButtons::OkCancel:
+                gtk_dialog_add_button(GTK_DIALOG(dialog), label(1, "_Cancel"), GTK_RESPONSE_REJECT);
+                gtk_dialog_add_button(GTK_DIALOG(dialog), label(0, "_OK"), GTK_RESPONSE_ACCEPT);
+                break;
+        }
+        gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+        auto* pending = new Pending<bool>{std::move(done)};
+        g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, gpointer data) {
+                             auto* waiting = static_cast<Pending<bool>*>(data);
+                             waiting->done(response == GTK_RESPONSE_ACCEPT);
+                             waiting->done = nullptr;
+                             gtk_widget_destroy(GTK_WIDGET(d));
+                         }),
+                         pending);
+        // Destroyed with its parent before an answer: no agreement.
+        g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                             auto* waiting = static_cast<Pending<bool>*>(data);
+                             if (waiting->done) waiting->done(false);
+                             delete waiting;
+                         }),
+                         pending);
+        gtk_widget_show(dialog);
+    }
+
+    void write_clipboard_text(std::string text, Completion<Ok> done) override {
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(), static_cast<gint>(text.size()));
+        gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+        done(Ok{});
+    }
+
+    void read_clipboard_text(Completion<std::optional<std::string>> done) override {
+        gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+                                   [](GtkClipboard*, const char* text, gpointer data) {
+                                       auto* waiting = static_cast<Pending<std::optional<std::string>>*>(data);
+                                       waiting->done(text ? std::optional<std::string>(text) : std::nullopt);
+                                       delete waiting;
+                                   },
+                                   new Pending<std::optional<std::string>>{std::move(done)});
+    }
+
+    void open(std::string target, std::optional<bridge::Program> with, Completion<Ok> done) override {
+        // A target that could read as an option never reaches a program.
+        if (target.empty() || target[0] == '-') return done(Error{"refusing a target that begins with \"-\""});
+        GError* error = nullptr;
+        bool ok;
+        if (!with) {
+            ok = g_app_info_launch_default_for_uri(target.c_str(), nullptr, &error);
+        } else {
+            // Program and target are separate arguments of a direct exec; no shell reads them.
+            std::string program(bridge::program_name(*with));
+            std::vector<const char*> argv{program.c_str()};
+            if (*with == bridge::Program::Gio) argv.push_back("open");
+            argv.push_back(target.c_str());
+            argv.push_back(nullptr);
+            ok = g_spawn_async(nullptr, const_cast<char**>(argv.data()), nullptr,
+                               GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                               nullptr, nullptr, nullptr, &error);
+        }
+        if (ok) {
+            done(Ok{});
+        } else {
+            std::string message = error ? error->message : "cannot open";
+            if (error) g_error_free(error);
+            done(Error{message});
+        }
+    }
+
+    std::shared_ptr<bridge::HttpClient> create_http_client(const bridge::HttpClientOptions& options) override {
+        return std::make_shared<SoupClient>(options);
+    }
+
+private:
+    WindowState* find(const std::string& label) const {
+        auto app = app_.lock();
+        if (!app) return nullptr;
+        auto it = app->windows.find(label);
+        return it == app->windows.end() ? nullptr : &it->second;
+    }
+
+    GtkWindow* parent_of(const std::string& label) const {
+        WindowState* window = find(label);
+        return window ? window->window : nullptr;
+    }
+
+    static void set_default_path(GtkFileChooser* chooser, const std::string& path, bool saving) {
+        if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+            gtk_file_chooser_set_current_folder(chooser, path.c_str());
+        } else if (saving) {
+            char* folder = g_path_get_dirname(path.c_str());
+            char* name = g_path_get_basename(path.c_str());
+            if (g_file_test(folder, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, folder);
+            gtk_file_chooser_set_current_name(chooser, name);
+            g_free(folder);
+            g_free(name);
+        } else {
+            gtk_file_chooser_set_filename(chooser, path.c_str());
+        }
+    }
+
+    std::weak_ptr<AppState> app_;
+    GThreadPool* pool_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<bridge::ShellPort> make_gtk_port(std::weak_ptr<AppState> app) {
+    return std::make_unique<GtkPort>(std::move(app));
+}
+
+}  // namespace corvanta::shell
