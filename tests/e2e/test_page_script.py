@@ -1,0 +1,131 @@
+"""The injected page script and window events in the real web view: the remote service's page gets
+nothing from the replaced functions, local pages get events, close requests and dropped files."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import App, Display, Server, html, main, run_x, wait_for  # noqa: E402
+from test_bridge import CALL, probe, stdout_lines  # noqa: E402
+
+SERVICE = 47820
+REPORT = "<script>function report(k, v) { fetch('/report?' + new URLSearchParams({[k]: String(v)})); }</script>"
+
+
+class RemoteServicePage(unittest.TestCase):
+    def test_replaced_functions_do_nothing_and_confirm_never_agrees_alone(self):
+        page = REPORT + """
+            <a id=blank href='https://example.org/' target=_blank style='display:block;height:200px'>blank</a>
+            <a id=plain href='/followed'>plain</a>
+            <iframe id=frame srcdoc='<p>frame</p>'></iframe>
+            <script>
+            addEventListener('load', async () => {
+              report('alert', String(alert('hello')));
+              new Notification('hi', {body: 'x'});
+              const printed = print();
+              report('print', printed instanceof Promise);
+              printed.catch(e => report('printRefused', String(e)));
+              const w = frame.contentWindow;
+              report('frame', [typeof w.__CORVANTA_INVOKE__, typeof w.__CORVANTA_POST_MESSAGE__].join());
+              blank.click();
+              setTimeout(() => { report('permission', Notification.permission); report('stayed', location.pathname); }, 1500);
+              setTimeout(() => { report('confirm', confirm('Delete everything?')); setTimeout(() => plain.click(), 300); }, 2000);
+            });
+            </script>"""
+        routes = {"/": lambda h, q: html(page), "/followed": lambda h, q: html(REPORT + "<script>report('followed', 1)</script>")}
+        with Display() as display, Server(SERVICE, routes) as server:
+            app = App(display, name="service")
+            self.addCleanup(app.cleanup)
+            window = app.wait_window("Corvanta Service")
+            self.assertEqual(server.report("alert")["alert"], "undefined")
+            self.assertEqual(server.report("print")["print"], "true")
+            self.assertIn("Scope not defined", server.report("printRefused")["printRefused"])
+            self.assertEqual(server.report("frame")["frame"], "undefined,undefined")
+            self.assertEqual(server.report("permission")["permission"], "default")
+            self.assertEqual(server.report("stayed")["stayed"], "/")  # the _blank link did nothing
+            # confirm waits for the user: no answer is reported until the dialog is answered, then false.
+            time.sleep(3)
+            self.assertFalse(any("confirm" in r for r in server.reports))
+            self.assertEqual(len(app.windows("Corvanta Service")), 1)
+            run_x(["xdotool", "windowfocus", "--sync", str(window)], display.env())
+            run_x(["xdotool", "key", "Escape"], display.env())
+            self.assertEqual(server.report("confirm")["confirm"], "false")
+            # An ordinary link is followed.
+            self.assertEqual(server.report("followed")["followed"], "1")
+
+
+LISTEN = """
+const listen = (event, windowLabel, handler) => call('Event', {cmd: 'listen', event, windowLabel,
+    handler: window.__CORVANTA__.transformCallback(handler)});
+"""
+
+
+class LocalPageEvents(unittest.TestCase):
+    def test_listeners_receive_in_reverse_order(self):
+        with Display() as display:
+            result, app = probe(display, "local", LISTEN + """
+                const calls = [];
+                await listen('news', 'quenvale', e => calls.push(['labelled', e.windowLabel, e.payload, e.id]));
+                await listen('news', null, e => calls.push(['any', e.windowLabel, e.payload, e.id]));
+                await call('Event', {cmd: 'emit', event: 'news', payload: {n: 1}});
+                await new Promise(r => setTimeout(r, 500));
+                return calls;""")
+            self.addCleanup(app.cleanup)
+        self.assertEqual([c[:3] for c in result], [["any", "quenvale", {"n": 1}], ["labelled", "quenvale", {"n": 1}]])
+        self.assertNotEqual(result[0][3], result[1][3])
+
+    def test_close_request_kept_by_a_listening_page(self):
+        with Display(window_manager=True) as display:
+            result, app = probe(display, "local", LISTEN + """
+                window.closeAsked = 0;
+                await listen('corvanta://close-requested', 'quenvale', () => {
+                  window.closeAsked++;
+                  setTimeout(() => call('Window', {cmd: 'manage', data: {cmd: {type: 'close'}}}), 1500);
+                });
+                return 'listening';""")
+            self.addCleanup(app.cleanup)
+            self.assertEqual(result, "listening")
+            window = app.wait_window("Corvanta Local")
+            app.close_window(window)
+            time.sleep(0.8)
+            self.assertEqual(len(app.windows("Corvanta Local")), 1)  # kept open by the page
+            status, _, _ = app.finish(timeout=20)  # then closed by the "close" sub-command
+            self.assertEqual(status, 0)
+
+    def test_dropped_file_and_folder_join_the_scopes(self):
+        with Display() as display:
+            home = tempfile.mkdtemp(prefix="corvanta-e2e-")
+            outside = os.path.join(home, "outside")
+            os.makedirs(os.path.join(outside, "folder", "sub"))
+            for name, text in (("note.txt", "dropped"), ("folder/child.txt", "child"), ("folder/sub/deep.txt", "deep"),
+                               ("neighbour.txt", "no")):
+                with open(os.path.join(outside, name), "w") as f:
+                    f.write(text)
+            os.environ["CORVANTA_TEST_DROP"] = "\n".join([os.path.join(outside, "note.txt"),
+                                                         os.path.join(outside, "folder")])
+            try:
+                result, app = probe(display, "local", LISTEN + """
+                    const fs = path => call('Fs', {cmd: 'readTextFile', path});
+                    const before = await fs(%r);
+                    const dropped = await new Promise(resolve => listen('corvanta://file-drop', null, e => resolve(e.payload)));
+                    return {before, dropped, file: await fs(%r), child: await fs(%r), deep: await fs(%r),
+                            neighbour: await fs(%r)};""" % tuple(os.path.join(outside, p) for p in (
+                    "note.txt", "note.txt", "folder/child.txt", "folder/sub/deep.txt", "neighbour.txt")), home=home)
+            finally:
+                del os.environ["CORVANTA_TEST_DROP"]
+            app.owns_home = True
+            self.addCleanup(app.cleanup)
+        self.assertTrue(result["before"]["err"].startswith("path not allowed on the configured scope"))
+        self.assertEqual(result["dropped"], [os.path.join(outside, "note.txt"), os.path.join(outside, "folder")])
+        self.assertEqual(result["file"], {"ok": "dropped"})
+        self.assertEqual(result["child"], {"ok": "child"})
+        self.assertTrue(result["deep"]["err"].startswith("path not allowed on the configured scope"))
+        self.assertTrue(result["neighbour"]["err"].startswith("path not allowed on the configured scope"))
+
+
+if __name__ == "__main__":
+    main()
