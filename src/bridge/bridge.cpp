@@ -138,7 +138,7 @@ void dispatch(const std::shared_ptr<State>& state, const std::string& label, Cal
 }  // namespace
 
 BridgeConfig bridge_config(const StartupContext& context, std::string invoke_key, Scopes& scopes,
-                           PathScope::Resolver base_directory, PageGlobals page_globals) {
+                           PathScope::Resolver base_directory, PageScriptNames page_names) {
     const Manifest& manifest = context.manifest;
     BridgeConfig config;
     config.invoke_key = std::move(invoke_key);
@@ -149,7 +149,7 @@ BridgeConfig bridge_config(const StartupContext& context, std::string invoke_key
     config.shell_open = context.shell_open;
     config.shell_open_pattern = manifest.bridge.shell_open_pattern;
     config.http_scope = manifest.bridge.http_scope;
-    config.page_globals = std::move(page_globals);
+    config.page_names = std::move(page_names);
     config.file_access = scopes.file_access.get();
     config.asset_protocol = scopes.asset_protocol.get();
     config.base_directory = std::move(base_directory);
@@ -261,7 +261,7 @@ void Bridge::set_remote_access(std::vector<RemoteAccess> entries) {
 }
 
 const ListenerRegistry& Bridge::listeners() const { return state_->listeners; }
-const PageGlobals& Bridge::page_globals() const { return state_->config.page_globals; }
+const PageScriptNames& Bridge::page_names() const { return state_->config.page_names; }
 void Bridge::window_destroyed(const std::string& label) { state_->listeners.forget_window(label); }
 
 namespace detail {

@@ -40,7 +40,7 @@ struct BridgeConfig {
     std::shared_ptr<const Regex> shell_open;  // none: every target fails the pattern
     std::string shell_open_pattern = kShellOpenPattern;
     std::vector<std::string> http_scope;
-    PageGlobals page_globals;
+    PageScriptNames page_names;  // the dispatcher and registry globals of the bridge script
     // Both outlive the bridge; file dialogs add to both.
     PathScope* file_access = nullptr;
     PathScope* asset_protocol = nullptr;
@@ -54,7 +54,7 @@ struct BridgeConfig {
 // The product's settings: the start-up context's manifest, package and shell-open pattern, the scopes built
 // from it, the system's base directories, standard error for diagnostics.
 BridgeConfig bridge_config(const StartupContext& context, std::string invoke_key, Scopes& scopes,
-                           PathScope::Resolver base_directory, PageGlobals page_globals);
+                           PathScope::Resolver base_directory, PageScriptNames page_names);
 
 // Where a call message comes from: the posting window and its document's address at that moment.
 struct CallOrigin {
@@ -81,7 +81,7 @@ public:
 
     // For the window shell's window events and close requests.
     const ListenerRegistry& listeners() const;
-    const PageGlobals& page_globals() const;
+    const PageScriptNames& page_names() const;
     // A window was destroyed: its listeners go.
     void window_destroyed(const std::string& label);
 

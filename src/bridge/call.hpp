@@ -52,8 +52,8 @@ std::string script_safe_json(std::string_view json);
 // A JSON string literal for text, script-safe.
 std::string json_string(std::string_view text);
 
-// Calls window["_" + id] with result (script-safe JSON), or warns in the console when the document has no
-// such function.
+// Calls window["_" + id] with the value of result_json (well-formed JSON, passed as a string to JSON.parse),
+// or warns in the console when the document has no such function.
 std::string reply_script(uint32_t callback_id, std::string_view result_json);
 
 // "console.error(<text as a JSON string>)".

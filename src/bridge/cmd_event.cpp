@@ -40,7 +40,7 @@ Outcome run_event(const Invocation& call, std::string_view command, const json::
         if (auto read = fields.read(message); !read) return Answer(read.error());
         return MainStep([state, label = call.label, event, window_label, handler](Reply reply) {
             const uint32_t id = state->listeners.add(label, window_label, event);
-            state->port.run_script(label, listen_script(state->config.page_globals, event, window_label, id, handler));
+            state->port.run_script(label, listen_script(state->config.page_names, event, window_label, id, handler));
             reply.succeed(json_uint(id));
         });
     }
@@ -51,7 +51,7 @@ Outcome run_event(const Invocation& call, std::string_view command, const json::
         if (auto read = fields.read(message); !read) return Answer(read.error());
         return MainStep([state, label = call.label, event, event_id](Reply reply) {
             state->listeners.remove(label, event, event_id);
-            state->port.run_script(label, unlisten_script(state->config.page_globals, event, event_id));
+            state->port.run_script(label, unlisten_script(state->config.page_names, event, event_id));
             reply.succeed(json_null());
         });
     }
@@ -61,11 +61,12 @@ Outcome run_event(const Invocation& call, std::string_view command, const json::
         .optional<std::string>("payload", payload, read_payload);
     if (auto read = fields.read(message); !read) return Answer(read.error());
     return MainStep([state, source = call.label, event, window_label, payload](Reply reply) {
-        const std::string script =
-            delivery_script(state->config.page_globals, event, source, payload.value_or(json_null()));
+        const auto script = event_delivery_script(state->config.page_names.dispatcher, event, source,
+                                                  payload.value_or(json_null()));
+        if (!script) return reply.fail(script.error().message);
         const auto open = state->port.window_labels();
         for (const std::string& target : open)
-            if (!window_label || *window_label == target) state->port.run_script(target, script);
+            if (!window_label || *window_label == target) state->port.run_script(target, *script);
         reply.succeed(json_null());
     });
 }

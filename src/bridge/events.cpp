@@ -11,7 +11,7 @@ namespace {
 std::string optional_string(const std::optional<std::string>& text) { return text ? json_string(*text) : "null"; }
 
 // window[<registry name>], the name written as a JSON string.
-std::string registry(const PageGlobals& globals) { return "window[" + json_string(globals.listener_registry) + "]"; }
+std::string registry(const PageScriptNames& names) { return "window[" + json_string(names.registry) + "]"; }
 
 }  // namespace
 
@@ -60,29 +60,22 @@ void ListenerRegistry::forget_window(const std::string& window) {
     std::erase_if(listeners_, [&](const Listener& l) { return l.window == window; });
 }
 
-std::string listen_script(const PageGlobals& globals, std::string_view event,
+std::string listen_script(const PageScriptNames& names, std::string_view event,
                           const std::optional<std::string>& source_filter, uint32_t event_id, uint32_t handler) {
-    const std::string reg = registry(globals);
+    const std::string reg = registry(names);
     const std::string name = json_string(event);
     return "(function(){if(" + reg + "===void 0){Object.defineProperty(window," +
-           json_string(globals.listener_registry) + ",{value:Object.create(null)})}if(" + reg + "[" + name +
+           json_string(names.registry) + ",{value:Object.create(null)})}if(" + reg + "[" + name +
            "]===void 0){" + reg + "[" + name + "]=[]}" + reg + "[" + name + "].push({id:" + std::to_string(event_id) +
            ",windowLabel:" + optional_string(source_filter) + ",handler:window[\"_" + std::to_string(handler) +
            "\"]})})()";
 }
 
-std::string unlisten_script(const PageGlobals& globals, std::string_view event, uint32_t event_id) {
-    const std::string reg = registry(globals);
+std::string unlisten_script(const PageScriptNames& names, std::string_view event, uint32_t event_id) {
+    const std::string reg = registry(names);
     return "(function(){var r=" + reg + ";var l=r===void 0?void 0:r[" + json_string(event) +
            "];if(l){var i=l.findIndex(function(e){return e.id===" + std::to_string(event_id) +
            "});if(i>-1){l.splice(i,1)}}})()";
-}
-
-std::string delivery_script(const PageGlobals& globals, std::string_view event,
-                            const std::optional<std::string>& source, std::string_view payload_json) {
-    return "(function(){var f=window[" + json_string(globals.event_dispatcher) + "];f&&f({event:" +
-           json_string(event) + ",windowLabel:" + optional_string(source) + ",payload:" +
-           script_safe_json(payload_json) + "})})()";
 }
 
 }  // namespace corvanta::bridge

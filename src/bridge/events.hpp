@@ -1,5 +1,5 @@
 // Events between windows: the native record of page listeners, and the scripts that add and remove a
-// listener in a page's registry and deliver an event to a page's dispatcher.
+// listener in a page's registry (delivery is event_delivery_script in page_script.hpp).
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace corvanta::bridge {
+#include "bridge/page_script.hpp"
 
-// The page globals the native side's scripts name. Made once per process by the page-script code (each a
-// version-4 UUID) and the same in every document.
-struct PageGlobals {
-    std::string event_dispatcher;
-    std::string listener_registry;
-};
+namespace corvanta::bridge {
 
 inline constexpr char kInvalidEventNameMessage[] =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
@@ -55,15 +50,10 @@ private:
 
 // Creates the registry and the event's array when missing, and appends {id, windowLabel, handler: the
 // window function "_" + handler}.
-std::string listen_script(const PageGlobals& globals, std::string_view event,
+std::string listen_script(const PageScriptNames& names, std::string_view event,
                           const std::optional<std::string>& source_filter, uint32_t event_id, uint32_t handler);
 
 // Removes the listener with that id from the event's array.
-std::string unlisten_script(const PageGlobals& globals, std::string_view event, uint32_t event_id);
-
-// Calls the dispatcher, when the document has one, with {event, windowLabel: source or null, payload}.
-// payload_json is well-formed JSON text (made script-safe here).
-std::string delivery_script(const PageGlobals& globals, std::string_view event,
-                            const std::optional<std::string>& source, std::string_view payload_json);
+std::string unlisten_script(const PageScriptNames& names, std::string_view event, uint32_t event_id);
 
 }  // namespace corvanta::bridge

@@ -45,20 +45,25 @@ void check_script(std::string_view s) {
         if (!well_formed_json(s.substr(14, s.size() - 15))) fail("console.error with malformed data", s);
         return;
     }
-    if (s.starts_with("(function(){var f=window[\"__dispatch\"];f&&f({event:")) return;
+    if (s.find("\xe2\x80\xa8") != std::string_view::npos || s.find("\xe2\x80\xa9") != std::string_view::npos)
+        fail("line separator in a script", s);
+    if (s.starts_with("(function(){var d=window[\"__dispatch\"];if(typeof d===\"function\")d({event:")) return;
     if (s.starts_with("(function(){if(window[\"__registry\"]===void 0)")) return;
     if (s.starts_with("(function(){var r=window[\"__registry\"];")) return;
     constexpr std::string_view reply_head = "(function(){var f=window[\"_";
-    constexpr std::string_view reply_middle = "\"];if(typeof f===\"function\"){f(";
-    constexpr std::string_view reply_tail = ")}else{console.warn(\"Couldn't find callback id ";
+    constexpr std::string_view reply_middle = "\"];if(typeof f===\"function\"){f(JSON.parse(";
+    constexpr std::string_view reply_tail = "))}else{console.warn(\"Couldn't find callback id ";
     if (s.starts_with(reply_head)) {
         const size_t begin = s.find(reply_middle);
         const size_t end = s.rfind(reply_tail);
         if (begin == std::string_view::npos || end == std::string_view::npos || end < begin) fail("odd reply", s);
+        // JSON.parse's argument: a string literal that is a JSON string holding one JSON value.
         const size_t data = begin + reply_middle.size();
-        if (!well_formed_json(s.substr(data, end - data))) fail("reply with malformed data", s);
-        if (s.find("\xe2\x80\xa8") != std::string_view::npos || s.find("\xe2\x80\xa9") != std::string_view::npos)
-            fail("line separator in a script", s);
+        rapidjson::Document literal;
+        literal.Parse(s.data() + data, end - data);
+        if (literal.HasParseError() || !literal.IsString() ||
+            !well_formed_json(std::string_view(literal.GetString(), literal.GetStringLength())))
+            fail("reply with malformed data", s);
         return;
     }
     fail("unknown script", s);
@@ -95,7 +100,7 @@ struct World {
         config.shell_open = std::make_shared<const Regex>(std::move(Regex::compile(kShellOpenPattern)).value());
         config.http_scope = {"https://api.example.com/*"};
         config.remote_access = {{"https", "open.example.com", {"main", "second"}, {"tools"}, true}};
-        config.page_globals = {"__dispatch", "__registry"};
+        config.page_names = {"__dispatch", "__registry"};
         config.file_access = scopes.file_access.get();
         config.asset_protocol = scopes.asset_protocol.get();
         config.base_directory = resolver;

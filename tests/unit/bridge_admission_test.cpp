@@ -214,7 +214,7 @@ TEST_F(Admission, TheReplyCallsTheCallbackOrWarns) {
     bridge->receive({"main", kLocalPage}, text);
     ASSERT_EQ(port.scripts.size(), 1u);
     EXPECT_EQ(port.scripts[0].text,
-              "(function(){var f=window[\"_2\"];if(typeof f===\"function\"){f(\"not implemented\")}else{console.warn("
+              "(function(){var f=window[\"_2\"];if(typeof f===\"function\"){f(JSON.parse(\"\\\"not implemented\\\"\"))}else{console.warn("
               "\"Couldn't find callback id 2 in window. This happens when the page is reloaded while an asynchronous "
               "operation is still running.\")}})()");
 }

@@ -367,7 +367,7 @@ TEST_F(Effects, ListenUnlistenAndEmit) {
     const uint32_t id = static_cast<uint32_t>(std::stoul(listened.json));
     const std::string& listen_script = port.scripts[port.scripts.size() - 2].text;
     EXPECT_EQ(port.scripts[port.scripts.size() - 2].label, "main");
-    EXPECT_EQ(listen_script, bridge::listen_script(config.page_globals, "saved", std::string("quenvale"), id, 77));
+    EXPECT_EQ(listen_script, bridge::listen_script(config.page_names, "saved", std::string("quenvale"), id, 77));
     EXPECT_NE(listen_script.find("window[\"__registry_9a1e\"]"), std::string::npos);
     EXPECT_NE(listen_script.find("handler:window[\"_77\"]"), std::string::npos);
     EXPECT_TRUE(bridge->listeners().has_listener("main", std::string("quenvale"), "saved"));
@@ -382,14 +382,14 @@ TEST_F(Effects, ListenUnlistenAndEmit) {
     for (size_t i = 0; i + 1 < port.scripts.size(); ++i) targets.push_back(port.scripts[i].label);
     EXPECT_EQ(targets, (std::vector<std::string>{"main", "quenvale", "other"}));
     EXPECT_EQ(port.scripts[0].text,
-              "(function(){var f=window[\"__dispatch_5f0c\"];f&&f({event:\"saved\",windowLabel:\"main\","
-              "payload:{\"n\":\"</script>\\u2028\"}})})()");
+              "(function(){var d=window[\"__dispatch_5f0c\"];if(typeof d===\"function\")d({event:\"saved\","
+              "windowLabel:\"main\",payload:JSON.parse(\"{\\\"n\\\":\\\"</script>\\u2028\\\"}\")});})();");
 
     port.scripts.clear();
     call("Event", R"({"cmd":"emit","event":"saved","windowLabel":"other"})");
     ASSERT_EQ(port.scripts.size(), 2u);
     EXPECT_EQ(port.scripts[0].label, "other");
-    EXPECT_NE(port.scripts[0].text.find("payload:null"), std::string::npos);
+    EXPECT_NE(port.scripts[0].text.find("payload:JSON.parse(\"null\")"), std::string::npos);
 
     EXPECT_EQ(call("Event", R"({"cmd":"unlisten","event":"saved","eventId":)" + listened.json + "}"), ok("null"));
     EXPECT_FALSE(bridge->listeners().has_listener("main", std::string("quenvale"), "saved"));

@@ -31,6 +31,14 @@ inline constexpr char kTestKey[] = "rT9x.Q2v!LmZ8-wK4@p$";  // 20 characters of 
 inline constexpr char kLocalPage[] = "corvanta://localhost/index.html";
 inline constexpr char kServicePage[] = "https://chat.corvanta.app/c/42?draft=1#end";
 
+// A JSON string's value, or none when json is not one string.
+inline std::optional<std::string> json_text(std::string_view json) {
+    rapidjson::Document d;
+    d.Parse(json.data(), json.size());
+    if (d.HasParseError() || !d.IsString()) return std::nullopt;
+    return std::string(d.GetString(), d.GetStringLength());
+}
+
 // What a reply script carried.
 struct SeenReply {
     uint32_t id = 0;
@@ -40,8 +48,8 @@ struct SeenReply {
 // Reads back a reply script; none for any other script.
 inline std::optional<SeenReply> parse_reply(std::string_view script) {
     constexpr std::string_view head = "(function(){var f=window[\"_";
-    constexpr std::string_view middle = "\"];if(typeof f===\"function\"){f(";
-    constexpr std::string_view tail = ")}else{console.warn(\"Couldn't find callback id ";
+    constexpr std::string_view middle = "\"];if(typeof f===\"function\"){f(JSON.parse(";
+    constexpr std::string_view tail = "))}else{console.warn(\"Couldn't find callback id ";
     if (!script.starts_with(head)) return std::nullopt;
     const size_t id_end = script.find(middle);
     const size_t json_end = script.rfind(tail);
@@ -49,16 +57,11 @@ inline std::optional<SeenReply> parse_reply(std::string_view script) {
     SeenReply reply;
     reply.id = static_cast<uint32_t>(std::stoul(std::string(script.substr(head.size(), id_end - head.size()))));
     const size_t json_begin = id_end + middle.size();
-    reply.json = std::string(script.substr(json_begin, json_end - json_begin));
+    // The argument of JSON.parse is a string literal that is also a JSON string.
+    auto text = json_text(script.substr(json_begin, json_end - json_begin));
+    if (!text) return std::nullopt;
+    reply.json = std::move(*text);
     return reply;
-}
-
-// A JSON string's value, or none when json is not one string.
-inline std::optional<std::string> json_text(std::string_view json) {
-    rapidjson::Document d;
-    d.Parse(json.data(), json.size());
-    if (d.HasParseError() || !d.IsString()) return std::nullopt;
-    return std::string(d.GetString(), d.GetStringLength());
 }
 
 // The outcome of one call: a success with its JSON, or a failure with its text.
@@ -116,7 +119,7 @@ public:
         c.local_origin = "corvanta://localhost";
         auto regex = Regex::compile(kShellOpenPattern);
         c.shell_open = std::make_shared<const Regex>(std::move(regex).value());
-        c.page_globals = {"__dispatch_5f0c", "__registry_9a1e"};
+        c.page_names = {"__dispatch_5f0c", "__registry_9a1e"};
         c.file_access = scopes.file_access.get();
         c.asset_protocol = scopes.asset_protocol.get();
         c.base_directory = resolver;

@@ -54,7 +54,7 @@ Result<Ok> start_bridge(AppState& app, bridge::PathScope::Resolver resolver) {
     if (!names) return names.error();
     app.port = make_gtk_port(app.weak_from_this());
     auto config = bridge::bridge_config(app.context, app.invoke_key, app.scopes, std::move(resolver),
-                                        bridge::PageGlobals{names->dispatcher, names->registry});
+                                        *names);
     auto created = bridge::Bridge::create(std::move(config), *app.port);
     if (!created) return created.error();
     app.bridge = std::move(created).value();
@@ -68,7 +68,7 @@ namespace {
 
 void deliver(AppState& app, const std::string& target, std::string_view event, std::optional<std::string_view> source,
              const std::string& payload) {
-    auto script = bridge::event_delivery_script(app.bridge->page_globals().event_dispatcher, event, source, payload);
+    auto script = bridge::event_delivery_script(app.bridge->page_names().dispatcher, event, source, payload);
     if (script) app.port->run_script(target, std::move(script).value());
 }
 
