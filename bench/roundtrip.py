@@ -26,6 +26,8 @@ PORT = 47851  # serves the floor's page
 WARM_UP = 200
 
 CORVANTA_LOOP = """(async () => {
+  document.documentElement.replaceChildren();
+  await new Promise(resolve => setTimeout(resolve, %(quiet)d));
   const call = () => window.__CORVANTA_INVOKE__('corvanta', {__corvantaModule: 'App', message: {cmd: 'getAppName'}});
   for (let i = 0; i < %(warm)d; i++) await call();
   let last;
@@ -89,7 +91,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--calls", type=int, default=2000)
     args = parser.parse_args()
-    numbers = {"warm": WARM_UP, "calls": args.calls}
+    numbers = {"warm": WARM_UP, "calls": args.calls, "quiet": 1000}
     corvanta = ([os.path.join(args.build, "tests", "e2e", "corvanta_local")], "PROBE ",
                 {"CORVANTA_TEST_PROBE": CORVANTA_LOOP % numbers})
     floor = ([os.path.join(args.build, "bench", "floor_webview"), "roundtrip", f"http://127.0.0.1:{PORT}/"],
