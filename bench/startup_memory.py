@@ -65,6 +65,14 @@ def pss_kib(pid):
     return 0
 
 
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "gone"
+
+
 def alive(pid):
     try:
         with open(f"/proc/{pid}/stat") as f:
@@ -107,8 +115,11 @@ def measure(display, loaded, argv, settle):
         startup = loaded.time - run.spawned
         time.sleep(settle)
         tree = descendants(run.process.pid)
-        memory = sum(pss_kib(pid) for pid in tree)
-        return startup, memory, len(tree)
+        parts = {}
+        for pid in tree:
+            name = "program" if pid == run.process.pid else comm(pid)
+            parts[name] = parts.get(name, 0) + pss_kib(pid)
+        return startup, sum(parts.values()), parts
     finally:
         run.end()
 
@@ -140,10 +151,11 @@ def main():
             # Alternate who goes first, so that neither always follows the other's leftovers.
             order = list(programs) if i % 2 == 0 else list(reversed(programs))
             for name in order:
-                startup, memory, count = measure(display, loaded, programs[name], args.settle)
+                startup, memory, parts = measure(display, loaded, programs[name], args.settle)
                 results[name].append((startup, memory))
+                detail = ", ".join(f"{part} {kib / 1024:.1f}" for part, kib in sorted(parts.items()))
                 print(f"run {i + 1:2} {name:8} start-up {startup * 1000:7.1f} ms  "
-                      f"PSS {memory / 1024:7.1f} MiB over {count} processes", flush=True)
+                      f"PSS {memory / 1024:7.1f} MiB ({detail})", flush=True)
 
     medians = {name: (statistics.median(s for s, _ in r), statistics.median(m for _, m in r))
                for name, r in results.items()}
