@@ -1,7 +1,8 @@
 """Round trips per second from a page to native code and back: getAppName through the bridge from the local
 page of corvanta_local, against floor_webview's roundtrip mode (a message the native side answers at once by
 running a script). Each call is awaited before the next; the page times the loop with performance.now().
-Runs alternate between the two under one Xvfb.
+Runs alternate between the two under one Xvfb. The local page is an application of its own that keeps
+rendering while it idles; the loop empties it first, so that both loops run beside an empty document.
 
     python3 bench/roundtrip.py [--build build/default] [--runs 5] [--calls 2000]
 """
