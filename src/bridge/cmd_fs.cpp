@@ -79,13 +79,24 @@ struct Fd {
     }
 };
 
+// FIFOs, sockets and devices can block or never end; a page has no business with them. A folder fails as
+// the read itself would.
+Result<Ok> refuse_special(std::string_view context, const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return io_failure(context, EISDIR);
+    if (!S_ISREG(info.st_mode)) return with_context(context, "not a regular file");
+    return Ok{};
+}
+
 Result<std::vector<uint8_t>> read_all(const std::string& path) {
     const std::string context = "path: " + path;
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // O_NONBLOCK: a FIFO would otherwise hold the worker until a writer comes; it is refused below.
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
     if (file.fd < 0) return io_failure(context, errno);
-    std::vector<uint8_t> bytes;
     struct stat info {};
-    if (::fstat(file.fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+    if (::fstat(file.fd, &info) != 0) return io_failure(context, errno);
+    if (auto refused = refuse_special(context, info); !refused) return refused.error();
+    std::vector<uint8_t> bytes;
+    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
     uint8_t buffer[65536];
     for (;;) {
         const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
@@ -99,8 +110,13 @@ Result<std::vector<uint8_t>> read_all(const std::string& path) {
 
 Result<Ok> write_all(const std::string& path, const std::vector<uint8_t>& bytes, bool append) {
     const std::string context = "path: " + path;
-    Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666)};
+    // As for reading; the truncation waits until the file is known to be a regular one.
+    Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (append ? O_APPEND : 0), 0666)};
     if (file.fd < 0) return io_failure(context, errno);
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return io_failure(context, errno);
+    if (auto refused = refuse_special(context, info); !refused) return refused.error();
+    if (!append && ::ftruncate(file.fd, 0) != 0) return io_failure(context, errno);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);

@@ -1,8 +1,13 @@
 // The Fs group on a real folder tree: the file-access scope of every path, base directories, file I/O and
 // its failure texts.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
 
 #include "bridge_harness.hpp"
 
@@ -171,3 +176,35 @@ TEST_F(Fs, FailuresCarryThePathAsContext) {
 }
 
 }  // namespace
+
+// A FIFO in the scope: opening it the ordinary way waits for a peer that never comes, and would hold a
+// worker for good. Each command must answer on its own; the guard below only unblocks a hung one.
+TEST_F(Fs, SpecialFilesInTheScopeFailAtOnce) {
+    const std::string pipe = app + "/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    write(app + "/plain.txt", "p");
+    const std::string quoted = bridge::json_string(pipe);
+    const std::vector<std::pair<std::string, std::function<Answer()>>> commands = {
+        {"readFile", [&] { return fs("readFile", pipe); }},
+        {"readTextFile", [&] { return fs("readTextFile", pipe); }},
+        {"writeFile", [&] { return fs("writeFile", pipe, R"(,"contents":[1])"); }},
+        {"copyFile from", [&] { return call("Fs", R"({"cmd":"copyFile","source":)" + quoted + R"(,"destination":")" +
+                                                      app + R"(/copy.txt"})"); }},
+        {"copyFile onto", [&] { return call("Fs", R"({"cmd":"copyFile","source":")" + app + R"(/plain.txt","destination":)" +
+                                                      quoted + "}"); }},
+    };
+    for (const auto& [name, run] : commands) {
+        auto answer = std::async(std::launch::async, run);
+        if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << name << " waits on the FIFO";
+            // A peer on the other side lets the command finish.
+            const int peer = ::open(pipe.c_str(), (name == "writeFile" ? O_RDONLY : O_WRONLY) | O_NONBLOCK);
+            answer.wait();
+            if (peer >= 0) ::close(peer);
+            continue;
+        }
+        const Answer got = answer.get();
+        EXPECT_FALSE(got.ok) << name;
+        EXPECT_NE(got.text().find(pipe), std::string::npos) << name << ": " << got;
+    }
+}
