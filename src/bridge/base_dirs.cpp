@@ -93,7 +93,7 @@ Path resolve_windows(BaseDirectory dir, const Environment& env, std::string_view
 
 Path absolute_variable(const Environment& env, std::string_view name) {
     Path value = ask(env.variable, name);
-    // Relative paths in these variables are invalid and ignored (XDG Base Directory Specification).
+    // Relative paths in these variables are invalid and ignored, as the XDG base-directory rules say.
     if (value && value->front() != '/') return std::nullopt;
     return value;
 }

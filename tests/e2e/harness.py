@@ -119,6 +119,18 @@ class App:
             raise AssertionError(f"program did not end; stderr: {err!r}")
         return self.process.returncode, out, err
 
+    def stdout_lines(self):
+        """Lines the program has written to stdout so far, without waiting for more."""
+        import select
+        while select.select([self.process.stdout], [], [], 0)[0]:
+            chunk = os.read(self.process.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            self._buffer = getattr(self, "_buffer", b"") + chunk
+        *complete, self._buffer = getattr(self, "_buffer", b"").split(b"\n")
+        self._lines = getattr(self, "_lines", []) + [line.decode() for line in complete]
+        return self._lines
+
     def kill(self):
         """Ends the process now; returns what it wrote (stdout, stderr)."""
         if self.process.returncode is None:

@@ -26,23 +26,9 @@ def probe(display, name, script, **kwargs):
         app = App(display, name=name, **kwargs)
     finally:
         del os.environ["CORVANTA_TEST_PROBE"]
-    line = wait_for(lambda: next((l for l in stdout_lines(app) if l.startswith("PROBE ")), None), 40, "probe")
+    line = wait_for(lambda: next((l for l in app.stdout_lines() if l.startswith("PROBE ")), None), 40, "probe")
     return json.loads(line[len("PROBE "):]), app
 
-
-def stdout_lines(app):
-    import select
-    lines = getattr(app, "_lines", [])
-    buffer = getattr(app, "_buffer", b"")
-    while select.select([app.process.stdout], [], [], 0)[0]:
-        chunk = os.read(app.process.stdout.fileno(), 65536)
-        if not chunk:
-            break
-        buffer += chunk
-    *complete, buffer = buffer.split(b"\n")
-    lines += [l.decode() for l in complete]
-    app._lines, app._buffer = lines, buffer
-    return lines
 
 
 def refused(permission):
@@ -137,7 +123,7 @@ class LocalPage(unittest.TestCase):
                 await new Promise(r => setTimeout(r, 1500));
                 return {answered};""")
             self.addCleanup(app.cleanup)
-            key = next(l for l in stdout_lines(app) if l.startswith("INVOKE-KEY ")).split(" ", 1)[1]
+            key = next(l for l in app.stdout_lines() if l.startswith("INVOKE-KEY ")).split(" ", 1)[1]
             _, err = app.kill()
         self.assertEqual(result, {"answered": 0})
         lines = [l for l in err.decode().splitlines() if "call dropped" in l]

@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import App, Display, Server, html, main, wait_for  # noqa: E402
-from test_bridge import CALL, IDENTIFIER, stdout_lines  # noqa: E402
+from test_bridge import CALL, IDENTIFIER  # noqa: E402
 
 PORT = 47870
 REMOTE = f"http://127.0.0.1:{PORT}/"
@@ -52,13 +52,13 @@ def start(display, name, script, home=None):
 def probes(app, count, timeout=40):
     """The first `count` probe results (the probe runs after each page load)."""
     lines = wait_for(lambda: (lambda found: found if len(found) >= count else None)(
-        [l for l in stdout_lines(app) if l.startswith("PROBE ")]), timeout, "probe")
+        [l for l in app.stdout_lines() if l.startswith("PROBE ")]), timeout, "probe")
     # A probe whose page was left before it finished reports "error: ...".
     return [json.loads(l[len("PROBE "):]) if not l.startswith("PROBE error: ") else l for l in lines[:count]]
 
 
 def invoke_key(app):
-    return next(l for l in stdout_lines(app) if l.startswith("INVOKE-KEY ")).split(" ", 1)[1]
+    return next(l for l in app.stdout_lines() if l.startswith("INVOKE-KEY ")).split(" ", 1)[1]
 
 
 class CrossOriginFrame(unittest.TestCase):

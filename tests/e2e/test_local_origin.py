@@ -44,7 +44,7 @@ class LocalOrigin(unittest.TestCase):
                 del os.environ["CORVANTA_TEST_PROBE"]
             self.addCleanup(app.cleanup)
             app.wait_window("Corvanta Local")
-            line = wait_for(lambda: next((l for l in read_lines(app) if l.startswith("PROBE ")), None), 30, "probe")
+            line = wait_for(lambda: next((l for l in app.stdout_lines() if l.startswith("PROBE ")), None), 30, "probe")
             result = json.loads(line[len("PROBE "):])
 
         # The inline script is listed by its hash, so it ran; one without a listed hash did not.
@@ -84,21 +84,6 @@ class LocalOrigin(unittest.TestCase):
         self.assertEqual(len(script_src), 5)  # the bundle's hash, the inline script's, the empty text's
         self.assertEqual(script_src[4], "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='")
 
-
-def read_lines(app):
-    """Lines the program has written to stdout so far (non-blocking)."""
-    import select
-    lines = getattr(app, "_lines", [])
-    buffer = getattr(app, "_buffer", b"")
-    while select.select([app.process.stdout], [], [], 0)[0]:
-        chunk = os.read(app.process.stdout.fileno(), 65536)
-        if not chunk:
-            break
-        buffer += chunk
-    *complete, buffer = buffer.split(b"\n")
-    lines += [l.decode() for l in complete]
-    app._lines, app._buffer = lines, buffer
-    return lines
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import App, Display, Server, html, main, run_x, wait_for  # noqa: E402
-from test_bridge import CALL, probe, stdout_lines  # noqa: E402
+from test_bridge import CALL, probe  # noqa: E402
 
 SERVICE = 47820
 REPORT = "<script>function report(k, v) { fetch('/report?' + new URLSearchParams({[k]: String(v)})); }</script>"
