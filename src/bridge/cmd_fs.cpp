@@ -87,26 +87,6 @@ Result<Ok> refuse_special(std::string_view context, const struct stat& info) {
     return Ok{};
 }
 
-Result<std::vector<uint8_t>> read_all(const std::string& path) {
-    const std::string context = "path: " + path;
-    // O_NONBLOCK: a FIFO would otherwise hold the worker until a writer comes; it is refused below.
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-    if (file.fd < 0) return io_failure(context, errno);
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return io_failure(context, errno);
-    if (auto refused = refuse_special(context, info); !refused) return refused.error();
-    std::vector<uint8_t> bytes;
-    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-    uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return io_failure(context, errno);
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    return bytes;
-}
 
 Result<Ok> write_all(const std::string& path, const std::vector<uint8_t>& bytes, bool append) {
     const std::string context = "path: " + path;
@@ -170,7 +150,7 @@ Result<Ok> write_dir(JsonWriter& writer, const std::string& path, bool recursive
 }
 
 Answer read_file(const std::string& path, bool as_text) {
-    auto bytes = read_all(path);
+    auto bytes = read_regular_file(path);
     if (!bytes) return bytes.error();
     if (as_text) return json_string(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     rapidjson::StringBuffer buffer;
@@ -197,6 +177,32 @@ Answer remove_dir(const std::string& path, bool recursive) {
 }
 
 }  // namespace
+
+Result<std::vector<uint8_t>> read_regular_file(const std::string& path) {
+    const std::string context = "path: " + path;
+    // O_NONBLOCK: a FIFO would otherwise hold the worker until a writer comes; it is refused below.
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+    if (file.fd < 0) return io_failure(context, errno);
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return io_failure(context, errno);
+    if (auto refused = refuse_special(context, info); !refused) return refused.error();
+    std::vector<uint8_t> bytes;
+    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return io_failure(context, errno);
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
+}
+
+Result<std::vector<uint8_t>> read_scoped_file(const State& state, const std::string& path) {
+    if (!state.config.file_access->is_allowed(path)) return Error{"path not allowed on the configured scope: " + path};
+    return read_regular_file(path);
+}
 
 Outcome run_fs(const Invocation& call, std::string_view command, const json::Value& message) {
     const State& state = *call.state;

@@ -251,20 +251,6 @@ bool has_header(const HeaderList& headers, std::string_view name) {
 
 std::vector<uint8_t> bytes_of(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-Result<std::vector<uint8_t>> read_part_file(const State& state, const std::string& path) {
-    if (!state.config.file_access->is_allowed(path)) return Error{"path not allowed on the configured scope: " + path};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return with_context("path: " + path, os_error_text(errno));
-    std::vector<uint8_t> out;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return with_context("path: " + path, "read failed");
-    return out;
-}
-
 // The request as the transport takes it: method and headers checked, query appended, body encoded.
 Result<HttpRequest> build_request(const State& state, RequestOptions& o) {
     HttpRequest request;
@@ -322,7 +308,7 @@ Result<HttpRequest> build_request(const State& state, RequestOptions& o) {
                 if (part.is_file) {
                     std::vector<uint8_t> data = std::move(part.file_bytes);
                     if (part.file_path) {
-                        auto read = read_part_file(state, *part.file_path);
+                        auto read = read_scoped_file(state, *part.file_path);
                         if (!read) return read.error();
                         data = std::move(read).value();
                     }

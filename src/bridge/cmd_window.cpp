@@ -319,21 +319,7 @@ Outcome run_window(const Invocation& call, std::string_view command, const json:
         !read)
         return Answer(read.error());
     if (request.icon_file) {
-        const std::string& file = *request.icon_file;
-        if (!state->config.file_access->is_allowed(file))
-            return Answer(Error{"path not allowed on the configured scope: " + file});
-        auto bytes = [&]() -> Result<std::vector<uint8_t>> {
-            std::FILE* f = std::fopen(file.c_str(), "rb");
-            if (f == nullptr) return with_context("path: " + file, os_error_text(errno));
-            std::vector<uint8_t> out;
-            uint8_t buffer[65536];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.insert(out.end(), buffer, buffer + n);
-            const bool failed = std::ferror(f) != 0;
-            std::fclose(f);
-            if (failed) return with_context("path: " + file, "read failed");
-            return out;
-        }();
+        auto bytes = read_scoped_file(*state, *request.icon_file);
         if (!bytes) return Answer(bytes.error());
         request.action.payload = Icon{ImageIcon{std::move(bytes).value()}};
     }
