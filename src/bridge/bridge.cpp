@@ -121,17 +121,33 @@ Outcome run_module(const Invocation& call, const CallMessage& message) {
     return outcome;
 }
 
+void finish(Outcome outcome, const Reply& reply) {
+    if (const auto* answer = std::get_if<Answer>(&outcome)) {
+        reply.answer(*answer);
+    } else {
+        std::get<MainStep>(outcome)(reply);
+    }
+}
+
+bool may_block(const CallMessage& message) {
+    if (!message.module) return false;
+    const auto all = groups();
+    const auto group = std::find_if(all.begin(), all.end(), [&](const Group& g) { return g.name == *message.module; });
+    return group != all.end() && group->may_block;
+}
+
+// Every call is a task, answered later. A command that can block goes to the worker pool; the others take
+// microseconds and run as tasks of the event loop, since handing them to a worker and back costs two thread
+// wake-ups, more than a whole round trip between page and native code.
 void dispatch(const std::shared_ptr<State>& state, const std::string& label, CallMessage message, const Reply& reply) {
     auto shared = std::make_shared<const CallMessage>(std::move(message));
+    if (!may_block(*shared)) {
+        state->port.post([state, label, shared, reply] { finish(run_module(Invocation{state, label}, *shared), reply); });
+        return;
+    }
     state->port.spawn([state, label, shared, reply] {
         Outcome outcome = run_module(Invocation{state, label}, *shared);
-        state->port.post([outcome = std::move(outcome), reply] {
-            if (const auto* answer = std::get_if<Answer>(&outcome)) {
-                reply.answer(*answer);
-            } else {
-                std::get<MainStep>(outcome)(reply);
-            }
-        });
+        state->port.post([outcome = std::move(outcome), reply] { finish(std::move(outcome), reply); });
     });
 }
 
@@ -374,14 +390,14 @@ const std::vector<std::string_view> kClipboardCommands{"writeText", "readText"};
 std::span<const Group> groups() {
     static const Group kGroups[] = {
         {"App", kAppCommands, run_app},
-        {"Fs", kFsCommands, run_fs},
+        {"Fs", kFsCommands, run_fs, true},
         {"Path", kPathCommands, run_path},
         {"Window", kWindowCommands, run_window},
-        {"Shell", kShellCommands, run_shell},
+        {"Shell", kShellCommands, run_shell, true},
         {"Event", kEventCommands, run_event},
-        {"Dialog", kDialogCommands, run_dialog},
+        {"Dialog", kDialogCommands, run_dialog, true},
         {"Notification", kNotificationCommands, run_notification},
-        {"Http", kHttpCommands, run_http},
+        {"Http", kHttpCommands, run_http, true},
         {"Clipboard", kClipboardCommands, run_clipboard},
     };
     return kGroups;

@@ -88,6 +88,8 @@ struct Group {
     std::string_view name;
     std::span<const std::string_view> commands;
     Handler run;
+    // Touches files, starts programs or waits on the network or the user, so runs on the worker pool.
+    bool may_block = false;
 };
 
 // The built-in groups, in the order their names are listed in "unknown variant" texts.

@@ -65,7 +65,12 @@ public:
     std::vector<bridge::HttpClientOptions> client_options;
     std::vector<std::shared_ptr<FakeHttpClient>> clients;
 
-    void spawn(std::function<void()> work) override { schedule(std::move(work)); }
+    int spawned = 0;  // tasks handed to the worker pool
+
+    void spawn(std::function<void()> work) override {
+        ++spawned;
+        schedule(std::move(work));
+    }
     void post(std::function<void()> task) override { schedule(std::move(task)); }
 
     void run_queued() {

@@ -58,6 +58,27 @@ TEST_F(Dispatch, ReadingTheCommand) {
     EXPECT_EQ(*post(message("corvanta", "\"__corvantaModule\":\"App\"")), failed("missing field `message`"));
 }
 
+TEST_F(Dispatch, OnlyCommandsThatMayBlockGoToTheWorkerPool) {
+    const struct {
+        const char* group;
+        const char* body;
+        int spawned;
+    } rows[] = {
+        {"App", R"({"cmd":"getAppName"})", 0},
+        {"Path", R"({"cmd":"basename","path":"/a/b"})", 0},
+        {"Os", R"({"cmd":"platform"})", 0},
+        {"Fs", R"({"cmd":"exists","path":"/nowhere"})", 1},
+        {"Shell", R"({"cmd":"open","path":"https://example.com"})", 1},
+        {"Dialog", R"({"cmd":"messageDialog","message":"m"})", 1},
+        {"Http", R"({"cmd":"createClient"})", 1},
+    };
+    for (const auto& row : rows) {
+        const int before = port.spawned;
+        call(row.group, row.body);
+        EXPECT_EQ(port.spawned - before, row.spawned) << row.group << " " << row.body;
+    }
+}
+
 TEST_F(Dispatch, RefusedCommandsFailBeforeTheirArgumentsAreRead) {
     check({
         {"App", R"({"cmd":"show"})", failed(refused("app > show"))},

@@ -9,11 +9,20 @@
   const defineProperty = Object.defineProperty;
   const freeze = Object.freeze;
   const stringify = JSON.stringify;
+  const getPrototypeOf = Object.getPrototypeOf;
+  const isArray = Array.isArray;
+  const ObjectPrototype = Object.prototype;
   const mapSize = Object.getOwnPropertyDescriptor(Map.prototype, "size").get;
   const mapForEach = Map.prototype.forEach;
   const ipcPost = window.ipc.postMessage;
 
+  // Plain objects and arrays, nearly every value of a message, are told apart without the brand check below,
+  // which throws (and so costs a stack trace) for every object that is not a Map.
   function isMap(value) {
+    const prototype = getPrototypeOf(value);
+    if (prototype === ObjectPrototype || prototype === null || isArray(value)) {
+      return false;
+    }
     try {
       apply(mapSize, value, []);
       return true;
