@@ -1,4 +1,8 @@
 // The Fs group: file I/O on paths inside the file-access scope. Runs on a worker thread.
+//
+// A path is acted on in the form its check approved, opened without following any link: a link swapped
+// into the path after the check makes the act fail instead of reaching a file outside the scope. Answers
+// and failures still show the path as the page gave it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,11 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
+#include <memory>
 
 #include "bridge/call.hpp"
 #include "bridge/commands.hpp"
 #include "bridge/path_ops.hpp"
+#include "support/no_follow.hpp"
 
 namespace corvanta::bridge::detail {
 namespace {
@@ -46,8 +51,26 @@ json::Reader<std::string> path_reader(const PathRules& rules) {
     };
 }
 
+// A checked path: as the page named it, and as it is acted on.
+struct Target {
+    std::string shown;  // resolved against its base directory: what answers and failures show
+    std::string form;   // the checked form with the shown path's tail, opened without following any link
+};
+
+// Whether a command acts on a final link itself (removing, renaming, creating a folder) or on its target.
+enum class FinalLink : uint8_t { Followed, Itself };
+
+// The separators and "." components after the last name ("/", "/."). Written there, they ask for a folder;
+// the checked form has lost them, and gets them back so that the act fails as it would on the page's path.
+std::string_view tail_of(std::string_view path) {
+    size_t end = path.size();
+    while (end > 0 && (path[end - 1] == '/' || (path[end - 1] == '.' && (end == 1 || path[end - 2] == '/')))) --end;
+    return end == 0 ? std::string_view() : path.substr(end);
+}
+
 // The path resolved against its base directory and tested against the file-access scope.
-Result<std::string> checked(const State& state, const std::string& path, const std::optional<FsOptions>& options) {
+Result<Target> checked(const State& state, const std::string& path, const std::optional<FsOptions>& options,
+                       FinalLink final_link) {
     std::string resolved = path;
     if (options && options->dir) {
         auto joined = resolve_in_base(state, *options->dir, path);
@@ -56,28 +79,19 @@ Result<std::string> checked(const State& state, const std::string& path, const s
                                 kUnknownBaseDirectory);
         resolved = std::move(*joined);
     }
-    if (!state.config.file_access->is_allowed(resolved))
-        return Error{"path not allowed on the configured scope: " + resolved};
-    return resolved;
+    const PathScope& scope = *state.config.file_access;
+    std::optional<std::string> form =
+        final_link == FinalLink::Followed ? scope.allowed_form(resolved) : scope.allowed_entry(resolved);
+    if (!form) return Error{"path not allowed on the configured scope: " + resolved};
+    *form += tail_of(resolved);
+    return Target{std::move(resolved), std::move(*form)};
 }
 
 Error io_failure(std::string_view context, int error_number) {
     return with_context(context, os_error_text(error_number));
 }
 
-Error io_failure(std::string_view context, const std::error_code& code) {
-    return code.category() == std::generic_category() || code.category() == std::system_category()
-               ? io_failure(context, code.value())
-               : with_context(context, code.message());
-}
-
-// Closes the descriptor on every way out.
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+Error io_failure(std::string_view context, no_follow::Errno error) { return io_failure(context, error.code); }
 
 // FIFOs, sockets and devices can block or never end; a page has no business with them. A folder fails as
 // the read itself would.
@@ -87,50 +101,138 @@ Result<Ok> refuse_special(std::string_view context, const struct stat& info) {
     return Ok{};
 }
 
-
-Result<Ok> write_all(const std::string& path, const std::vector<uint8_t>& bytes, bool append) {
-    const std::string context = "path: " + path;
-    // As for reading; the truncation waits until the file is known to be a regular one.
-    Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (append ? O_APPEND : 0), 0666)};
-    if (file.fd < 0) return io_failure(context, errno);
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return io_failure(context, errno);
-    if (auto refused = refuse_special(context, info); !refused) return refused.error();
-    if (!append && ::ftruncate(file.fd, 0) != 0) return io_failure(context, errno);
+// Writes everything, retrying short writes.
+int write_fully(int fd, const uint8_t* data, size_t size) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return io_failure(context, errno);
+        if (n < 0) return errno;
         done += static_cast<size_t>(n);
     }
-    if (::close(file.fd) != 0) {
-        file.fd = -1;
-        return io_failure(context, errno);
+    return 0;
+}
+
+Result<std::vector<uint8_t>> read_regular_file(const Target& target) {
+    const std::string context = "path: " + target.shown;
+    // O_NONBLOCK: a FIFO would otherwise hold the worker until a writer comes; it is refused below.
+    auto file = no_follow::open(target.form, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (!file) return io_failure(context, file.error());
+    struct stat info {};
+    if (::fstat(file->get(), &info) != 0) return io_failure(context, errno);
+    if (auto refused = refuse_special(context, info); !refused) return refused.error();
+    std::vector<uint8_t> bytes;
+    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file->get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return io_failure(context, errno);
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
     }
-    file.fd = -1;
+    return bytes;
+}
+
+Result<Ok> write_all(const Target& target, const std::vector<uint8_t>& bytes, bool append) {
+    const std::string context = "path: " + target.shown;
+    // As for reading; the truncation waits until the file is known to be a regular one.
+    const int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | (append ? O_APPEND : 0);
+    auto file = no_follow::open(target.form, flags, 0666);
+    if (!file) return io_failure(context, file.error());
+    struct stat info {};
+    if (::fstat(file->get(), &info) != 0) return io_failure(context, errno);
+    if (auto refused = refuse_special(context, info); !refused) return refused.error();
+    if (!append && ::ftruncate(file->get(), 0) != 0) return io_failure(context, errno);
+    if (const int error = write_fully(file->get(), bytes.data(), bytes.size()); error != 0)
+        return io_failure(context, error);
+    if (const int error = file->close(); error != 0) return io_failure(context, error);
     return Ok{};
 }
 
-// Entries sorted by name. A folder's children are listed when recursive; links are never followed, so a
-// listing cannot loop or leave the folder.
-Result<Ok> write_dir(JsonWriter& writer, const std::string& path, bool recursive) {
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) return io_failure("path: " + path, errno);
+// As the standard library's copy_file with overwrite_existing did it, both ends opened without following a
+// link: only regular files (ENOTSUP otherwise), not onto the source itself (EEXIST), the mode copied.
+Result<Ok> copy_file(const Target& from, const Target& to) {
+    const std::string context = "source: " + from.shown + ", destination: " + to.shown;
+    auto target_info = no_follow::status(to.form);
+    if (!target_info && target_info.error().code != ENOENT && target_info.error().code != ENOTDIR)
+        return io_failure(context, target_info.error());
+    auto source_info = no_follow::status(from.form);
+    if (!source_info) return io_failure(context, source_info.error());
+    if (!S_ISREG(source_info->st_mode) || (target_info && !S_ISREG(target_info->st_mode)))
+        return io_failure(context, ENOTSUP);
+    if (target_info && target_info->st_dev == source_info->st_dev && target_info->st_ino == source_info->st_ino)
+        return io_failure(context, EEXIST);
+
+    auto in = no_follow::open(from.form, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (!in) return io_failure(context, in.error());
+    auto out = no_follow::open(to.form, O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK, S_IWUSR);
+    if (!out) return io_failure(context, out.error());
+    // What was opened is what counts: either end may have changed since it was looked at.
+    struct stat source {}, target {};
+    if (::fstat(in->get(), &source) != 0 || ::fstat(out->get(), &target) != 0) return io_failure(context, errno);
+    if (!S_ISREG(source.st_mode) || !S_ISREG(target.st_mode)) return io_failure(context, ENOTSUP);
+    if (source.st_dev == target.st_dev && source.st_ino == target.st_ino) return io_failure(context, EEXIST);
+    if (::ftruncate(out->get(), 0) != 0 || ::fchmod(out->get(), source.st_mode & 07777) != 0)
+        return io_failure(context, errno);
+
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in->get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return io_failure(context, errno);
+        if (n == 0) break;
+        if (const int error = write_fully(out->get(), buffer, static_cast<size_t>(n)); error != 0)
+            return io_failure(context, error);
+    }
+    if (const int error = out->close(); error != 0) return io_failure(context, error);
+    return Ok{};
+}
+
+// A folder's entry names, without "." and "..".
+Result<std::vector<std::string>, int> entry_names(DIR* dir) {
     std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
     }
-    const int read_error = errno;
-    ::closedir(dir);
-    if (read_error != 0) return io_failure("path: " + path, read_error);
+    if (errno != 0) return errno;
+    return names;
+}
+
+struct CloseDir {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirPtr = std::unique_ptr<DIR, CloseDir>;
+
+// The folder as a directory stream; the stream owns the descriptor from then on.
+Result<DirPtr, int> stream_of(no_follow::Fd folder) {
+    DIR* dir = ::fdopendir(folder.get());
+    if (dir == nullptr) return errno;
+    folder.release();
+    return DirPtr(dir);
+}
+
+// A folder's children, opened relative to it and never through a link.
+no_follow::Fd open_child(DIR* dir, const std::string& name) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    return no_follow::Fd(::openat(::dirfd(dir), name.c_str(), kFlags));
+}
+
+// Entries sorted by name, their paths built on the page's path. A folder's children are listed when
+// recursive; links are never followed, so a listing cannot loop or leave the folder.
+Result<Ok> write_dir(JsonWriter& writer, const std::string& shown, no_follow::Fd folder, bool recursive) {
+    auto dir = stream_of(std::move(folder));
+    if (!dir) return io_failure("path: " + shown, dir.error());
+    auto listed = entry_names(dir->get());
+    if (!listed) return io_failure("path: " + shown, listed.error());
+    std::vector<std::string>& names = *listed;
     std::sort(names.begin(), names.end());
 
     writer.StartArray();
     for (const std::string& name : names) {
-        const std::string child = path_ops::join_base(path, name);
+        const std::string child = path_ops::join_base(shown, name);
         writer.StartObject();
         writer.Key("path");
         write_string(writer, child);
@@ -138,8 +240,11 @@ Result<Ok> write_dir(JsonWriter& writer, const std::string& path, bool recursive
         write_string(writer, name);
         writer.Key("children");
         struct stat info {};
-        if (recursive && ::lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            if (auto listed = write_dir(writer, child, true); !listed) return listed;
+        if (recursive && ::fstatat(::dirfd(dir->get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode)) {
+            no_follow::Fd sub = open_child(dir->get(), name);
+            if (sub.get() < 0) return io_failure("path: " + child, errno);
+            if (auto inner = write_dir(writer, child, std::move(sub), true); !inner) return inner;
         } else {
             writer.Null();
         }
@@ -149,8 +254,18 @@ Result<Ok> write_dir(JsonWriter& writer, const std::string& path, bool recursive
     return Ok{};
 }
 
-Answer read_file(const std::string& path, bool as_text) {
-    auto bytes = read_regular_file(path);
+Answer read_dir(const Target& target, bool recursive) {
+    auto folder = no_follow::open(target.form, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+    if (!folder) return io_failure("path: " + target.shown, folder.error());
+    rapidjson::StringBuffer buffer;
+    JsonWriter writer(buffer);
+    if (auto listed = write_dir(writer, target.shown, std::move(folder).value(), recursive); !listed)
+        return listed.error();
+    return text_of(buffer);
+}
+
+Answer read_file(const Target& target, bool as_text) {
+    auto bytes = read_regular_file(target);
     if (!bytes) return bytes.error();
     if (as_text) return json_string(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     rapidjson::StringBuffer buffer;
@@ -161,47 +276,92 @@ Answer read_file(const std::string& path, bool as_text) {
     return text_of(buffer);
 }
 
-Answer remove_dir(const std::string& path, bool recursive) {
-    const std::string context = "path: " + path;
-    if (!recursive) {
-        if (::rmdir(path.c_str()) != 0) return io_failure(context, errno);
+// Everything inside the folder, links removed as links; the errno of the first failure, or 0. A name gone
+// meanwhile is no failure: it was to go.
+int remove_contents(no_follow::Fd folder) {
+    auto dir = stream_of(std::move(folder));
+    if (!dir) return dir.error();
+    auto names = entry_names(dir->get());
+    if (!names) return names.error();
+    const int fd = ::dirfd(dir->get());
+    for (const std::string& name : *names) {
+        struct stat info {};
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            return errno;
+        }
+        const bool is_folder = S_ISDIR(info.st_mode);
+        if (is_folder) {
+            no_follow::Fd sub = open_child(dir->get(), name);
+            if (sub.get() < 0) {
+                if (errno == ENOENT) continue;
+                return errno;
+            }
+            if (const int error = remove_contents(std::move(sub)); error != 0) return error;
+        }
+        if (::unlinkat(fd, name.c_str(), is_folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) return errno;
+    }
+    return 0;
+}
+
+Answer remove_dir(const Target& target, bool recursive) {
+    const std::string context = "path: " + target.shown;
+    auto parent = no_follow::open_parent(target.form);
+    if (!parent) return io_failure(context, parent.error());
+    if (recursive) {
+        // The folder itself must be one; a link to a folder is not (lstat(2)).
+        struct stat info {};
+        if (::fstatat(parent->folder.get(), parent->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return io_failure(context, errno);
+        if (!S_ISDIR(info.st_mode)) return io_failure(context, ENOTDIR);
+        auto folder = no_follow::open_in(*parent, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+        if (!folder) return io_failure(context, folder.error());
+        if (const int error = remove_contents(std::move(folder).value()); error != 0) return io_failure(context, error);
+    }
+    if (::unlinkat(parent->folder.get(), parent->written().c_str(), AT_REMOVEDIR) != 0)
+        return io_failure(context, errno);
+    return json_null();
+}
+
+Answer create_dir(const Target& target, bool recursive) {
+    const std::string context = "path: " + target.shown;
+    if (recursive) {
+        if (auto made = no_follow::make_folders(target.form); !made) return io_failure(context, made.error());
         return json_null();
     }
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return io_failure(context, errno);
-    if (!S_ISDIR(info.st_mode)) return io_failure(context, ENOTDIR);
-    std::error_code code;
-    std::filesystem::remove_all(path, code);
-    if (code) return io_failure(context, code);
+    auto parent = no_follow::open_parent(target.form);
+    if (!parent) return io_failure(context, parent.error());
+    if (::mkdirat(parent->folder.get(), parent->written().c_str(), 0777) != 0) return io_failure(context, errno);
+    return json_null();
+}
+
+Answer remove_file(const Target& target) {
+    const std::string context = "path: " + target.shown;
+    auto parent = no_follow::open_parent(target.form);
+    if (!parent) return io_failure(context, parent.error());
+    if (::unlinkat(parent->folder.get(), parent->written().c_str(), 0) != 0) return io_failure(context, errno);
+    return json_null();
+}
+
+Answer rename_file(const Target& from, const Target& to) {
+    const std::string context = "old path: " + from.shown + ", new path: " + to.shown;
+    auto old_parent = no_follow::open_parent(from.form);
+    if (!old_parent) return io_failure(context, old_parent.error());
+    auto new_parent = no_follow::open_parent(to.form);
+    if (!new_parent) return io_failure(context, new_parent.error());
+    if (::renameat(old_parent->folder.get(), old_parent->written().c_str(), new_parent->folder.get(),
+                   new_parent->written().c_str()) != 0)
+        return io_failure(context, errno);
     return json_null();
 }
 
 }  // namespace
 
-Result<std::vector<uint8_t>> read_regular_file(const std::string& path) {
-    const std::string context = "path: " + path;
-    // O_NONBLOCK: a FIFO would otherwise hold the worker until a writer comes; it is refused below.
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-    if (file.fd < 0) return io_failure(context, errno);
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0) return io_failure(context, errno);
-    if (auto refused = refuse_special(context, info); !refused) return refused.error();
-    std::vector<uint8_t> bytes;
-    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-    uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return io_failure(context, errno);
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    return bytes;
-}
-
 Result<std::vector<uint8_t>> read_scoped_file(const State& state, const std::string& path) {
-    if (!state.config.file_access->is_allowed(path)) return Error{"path not allowed on the configured scope: " + path};
-    return read_regular_file(path);
+    std::optional<std::string> form = state.config.file_access->allowed_form(path);
+    if (!form) return Error{"path not allowed on the configured scope: " + path};
+    *form += tail_of(path);
+    return read_regular_file(Target{path, std::move(*form)});
 }
 
 Outcome run_fs(const Invocation& call, std::string_view command, const json::Value& message) {
@@ -225,24 +385,24 @@ Outcome run_fs(const Invocation& call, std::string_view command, const json::Val
     fields.optional("options", options, options_arg);
     if (auto read = fields.read(message); !read) return Answer(read.error());
 
-    auto first = checked(state, path, options);
+    const bool recursive = options && options->recursive;
+    // Removing, renaming and creating one folder act on a final link itself; every other command on what
+    // it points to.
+    const bool on_entry = command == "removeFile" || command == "removeDir" || command == "renameFile" ||
+                          (command == "createDir" && !recursive);
+    const FinalLink final_link = on_entry ? FinalLink::Itself : FinalLink::Followed;
+    auto first = checked(state, path, options, final_link);
     if (!first) return Answer(first.error());
-    const std::string& target = *first;
+    const Target& target = *first;
 
     if (command == "copyFile" || command == "renameFile") {
-        auto other = checked(state, second, options);
+        auto other = checked(state, second, options, final_link);
         if (!other) return Answer(other.error());
-        if (command == "copyFile") {
-            std::error_code code;
-            std::filesystem::copy_file(target, *other, std::filesystem::copy_options::overwrite_existing, code);
-            if (code) return Answer(io_failure("source: " + target + ", destination: " + *other, code));
-        } else if (::rename(target.c_str(), other->c_str()) != 0) {
-            return Answer(io_failure("old path: " + target + ", new path: " + *other, errno));
-        }
+        if (command == "renameFile") return Answer(rename_file(target, *other));
+        if (auto copied = copy_file(target, *other); !copied) return Answer(copied.error());
         return Answer(json_null());
     }
 
-    const bool recursive = options && options->recursive;
     if (command == "readFile") return Answer(read_file(target, false));
     if (command == "readTextFile") return Answer(read_file(target, true));
     if (command == "writeFile") {
@@ -250,30 +410,12 @@ Outcome run_fs(const Invocation& call, std::string_view command, const json::Val
             return Answer(written.error());
         return Answer(json_null());
     }
-    if (command == "readDir") {
-        rapidjson::StringBuffer buffer;
-        JsonWriter writer(buffer);
-        if (auto listed = write_dir(writer, target, recursive); !listed) return Answer(listed.error());
-        return Answer(text_of(buffer));
-    }
-    if (command == "createDir") {
-        if (recursive) {
-            std::error_code code;
-            std::filesystem::create_directories(target, code);
-            if (code) return Answer(io_failure("path: " + target, code));
-        } else if (::mkdir(target.c_str(), 0777) != 0) {
-            return Answer(io_failure("path: " + target, errno));
-        }
-        return Answer(json_null());
-    }
+    if (command == "readDir") return Answer(read_dir(target, recursive));
+    if (command == "createDir") return Answer(create_dir(target, recursive));
     if (command == "removeDir") return Answer(remove_dir(target, recursive));
-    if (command == "removeFile") {
-        if (::unlink(target.c_str()) != 0) return Answer(io_failure("path: " + target, errno));
-        return Answer(json_null());
-    }
-    // exists
-    struct stat info {};
-    return Answer(json_bool(::stat(target.c_str(), &info) == 0));
+    if (command == "removeFile") return Answer(remove_file(target));
+    // exists: a final link is followed, and the form already has.
+    return Answer(json_bool(no_follow::status(target.form).ok()));
 }
 
 }  // namespace corvanta::bridge::detail

@@ -114,10 +114,9 @@ Error refusal(std::string_view permission);
 // The Window group's permission name for a name it does not know.
 std::string_view window_permission(std::string_view name);
 
-// A regular file's bytes; FIFOs, sockets and devices are refused rather than waited on. Failures read
+// The bytes of a regular file inside the file-access scope, opened in its checked form without following
+// any link; FIFOs, sockets and devices are refused rather than waited on. Failures read
 // "path: {path}: {cause}".
-Result<std::vector<uint8_t>> read_regular_file(const std::string& path);
-// The same, for a path that must lie inside the file-access scope.
 Result<std::vector<uint8_t>> read_scoped_file(const State& state, const std::string& path);
 
 // Context, ": ", cause.

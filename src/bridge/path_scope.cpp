@@ -300,12 +300,34 @@ bool PathScope::matches(const PatternSet& set, const std::string& path, const st
     return false;
 }
 
-bool PathScope::is_allowed(std::string_view path) const {
-    const std::optional<std::string> tested = tested_form(path);
-    if (!tested) return false;
+std::optional<std::string> PathScope::allowed_form(std::string_view path) const {
+    std::optional<std::string> tested = tested_form(path);
+    if (!tested) return std::nullopt;
     const std::string key = key_of(*tested);
-    if (matches(forbidden_, *tested, key)) return false;
-    return matches(allowed_, *tested, key);
+    if (matches(forbidden_, *tested, key) || !matches(allowed_, *tested, key)) return std::nullopt;
+    return tested;
+}
+
+std::optional<std::string> PathScope::allowed_entry(std::string_view path) const {
+    if (path.find('\0') != std::string_view::npos) return std::nullopt;
+    PathParts parts = split_path(path, rules_);
+    if (parts.names.empty() || parts.names.back() == "..") return allowed_form(path);
+    std::string name = std::move(parts.names.back());
+    parts.names.pop_back();
+    // A single relative name stays relative to the current folder, as the check took it.
+    if (parts.names.empty() && !parts.root && parts.prefix.empty()) {
+        if (!allowed_form(path)) return std::nullopt;
+        return name;
+    }
+    const std::optional<std::string> folder = tested_form(join_path(parts, rules_));
+    if (!folder) return std::nullopt;
+    PathParts entry = split_path(*folder, rules_);
+    entry.names.push_back(std::move(name));
+    std::string joined = join_path(entry, rules_);
+    // The verdict is on the entry's own tested form (the link's target when the name is a link), so what
+    // is acted on and what was approved come from the same resolved folder.
+    if (!allowed_form(joined)) return std::nullopt;
+    return joined;
 }
 
 // ---- adding -----------------------------------------------------------------------------------------

@@ -85,7 +85,17 @@ public:
                                                     const Resolver& resolve, const FileSystem& fs);
 
     // Thread-safe; checks run concurrently with each other and with additions.
-    bool is_allowed(std::string_view path) const;
+    bool is_allowed(std::string_view path) const { return allowed_form(path).has_value(); }
+
+    // The tested form of an allowed path; none when the path is refused. It names no symbolic link at the
+    // time of the check, so acting on it without following any link reaches what was approved or fails.
+    // Reading, writing and listing follow a final link, and so does this form.
+    std::optional<std::string> allowed_form(std::string_view path) const;
+
+    // For removing, renaming or creating, which act on a final link itself: the tested form of the folder
+    // that holds the path, joined with the last name as written. The verdict is allowed_form's; the two
+    // differ only when the last name is a link.
+    std::optional<std::string> allowed_entry(std::string_view path) const;
 
     // The form a path is matched in, or none when it is refused before any pattern is tried: empty, holds
     // NUL, exists but cannot be made canonical, holds ".." after resolution, or is not valid UTF-8.

@@ -95,11 +95,12 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
     // An encoded ".." survives the URL rules; refuse it before the scope resolves it into the scope.
     if (has_parent_component(path)) return bare(403);
 
-    // The scope checks the resolved form (every link followed), and that same text is what gets opened,
-    // so a link changed in between cannot lead the open elsewhere. Only a regular file is opened: a FIFO
-    // or a device in the scope must not hang or stream the request.
-    const std::optional<std::string> resolved = scope_.tested_form(path);
-    if (!resolved || !scope_.is_allowed(*resolved)) return bare(403);
+    // The scope checks the resolved form (every link followed), and that same form is opened without
+    // following any link, so a link swapped into the path in between makes the open fail instead of
+    // leading it elsewhere. Only a regular file is opened: a FIFO or a device in the scope must not hang
+    // or stream the request.
+    const std::optional<std::string> resolved = scope_.allowed_form(path);
+    if (!resolved) return bare(403);
     Result<file::ReadOnlyFile> opened = file::ReadOnlyFile::open_regular(*resolved);
     if (!opened) return opened.error();
     auto file = std::make_shared<const file::ReadOnlyFile>(std::move(opened).value());

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "support/no_follow.hpp"
+
 namespace corvanta::file {
 
 namespace {
@@ -19,8 +21,9 @@ Error system_error(std::string what, int code) { return Error{std::move(what) + 
 Result<ReadOnlyFile> ReadOnlyFile::open_regular(const std::string& path) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It has no effect on the
     // reads of a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return system_error("cannot open " + path, errno);
+    auto opened = no_follow::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (!opened) return system_error("cannot open " + path, opened.error().code);
+    const int fd = opened->release();
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int code = errno;

@@ -13,8 +13,9 @@ namespace corvanta::file {
 class ReadOnlyFile {
 public:
     // Opens path for reading, refusing anything but a regular file: a folder, a FIFO, a device or a
-    // socket fails instead of blocking or reading without end. A final symbolic link is not followed, so
-    // callers pass a path they have already resolved.
+    // socket fails instead of blocking or reading without end. No symbolic link is followed in any
+    // component, so callers pass a path they have already resolved (and checked), and a link swapped in
+    // since makes the open fail.
     static Result<ReadOnlyFile> open_regular(const std::string& path);
 
     ReadOnlyFile(ReadOnlyFile&& other) noexcept;

@@ -17,6 +17,7 @@
 
 #include "app/manifest.hpp"
 #include "content/asset_protocol.hpp"
+#include "remembering_file_system.hpp"
 #include "support/percent.hpp"
 
 namespace corvanta::content {
@@ -72,17 +73,20 @@ protected:
         fs::create_symlink(path("{app}/hundred.txt"), path("{app}/link-in.txt"));
         ASSERT_EQ(::mkfifo(path("{app}/pipe").c_str(), 0600), 0);
 
+        auto scopes = build_scopes(bridge::real_file_system());
+        ASSERT_TRUE(scopes.ok()) << scopes.error().message;
+        scopes_ = std::move(scopes).value();
+        handler_.emplace(*scopes_.asset_protocol, kOrigin);
+    }
+
+    Result<bridge::Scopes> build_scopes(const bridge::FileSystem& disk) const {
         bridge::Environment env;
         env.variable = [home = root_ + "/home"](std::string_view name) -> std::optional<std::string> {
             if (name == "HOME") return home;
             return std::nullopt;
         };
-        auto scopes = bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(),
-                                           bridge::base_directory_resolver(bridge::Platform::Linux, env, kAppIdentifier),
-                                           bridge::real_file_system());
-        ASSERT_TRUE(scopes.ok()) << scopes.error().message;
-        scopes_ = std::move(scopes).value();
-        handler_.emplace(*scopes_.asset_protocol, kOrigin);
+        return bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(),
+                                    bridge::base_directory_resolver(bridge::Platform::Linux, env, kAppIdentifier), disk);
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -213,6 +217,34 @@ TEST_F(AssetProtocol, Answers) {
 }
 
 // Range headers that do not parse are all answered alike.
+// The file checked is the file opened: a folder on the way swapped for a link out of the scope after the
+// check (the scope answers as the disk was before) makes the open fail.
+TEST_F(AssetProtocol, ALinkSwappedInAfterTheCheckLeadsNowhere) {
+    testing::RememberingFileSystem disk;
+    auto scopes = build_scopes(disk);
+    ASSERT_TRUE(scopes.ok()) << scopes.error().message;
+    const AssetRequestHandler handler(*scopes->asset_protocol, kOrigin);
+    write("{out}/f.txt", "secret");
+    const std::string address = url("asset://localhost/{enc:{app}/sub/f.txt}");
+    for (const bool walk : {false, true}) {
+        SCOPED_TRACE(walk ? "walked" : "one call");
+        const testing::WalkMode mode(walk);
+        fs::remove_all(path("{app}/sub"));
+        write("{app}/sub/f.txt", "in");
+        disk.forget();
+        const auto checked = handler.handle(address, std::nullopt);
+        ASSERT_TRUE(checked.ok() && checked->status == 200);
+
+        fs::remove_all(path("{app}/sub"));
+        fs::create_directory_symlink(path("{out}"), path("{app}/sub"));
+        disk.replay();
+        const auto swapped = handler.handle(address, std::nullopt);
+        ASSERT_FALSE(swapped.ok()) << body_of(*swapped);
+        EXPECT_EQ(swapped.error().message,
+                  "cannot open " + path("{app}/sub/f.txt") + ": Too many levels of symbolic links");
+    }
+}
+
 TEST_F(AssetProtocol, MalformedRangesAre416) {
     const char* values[] = {"",          "bytes",     "bytes=",       "bytes=,",     "bytes 0-9",  "bytes:0-9",
                             "items=0-9", "bytes=5-1", "bytes=abc",    "bytes=1-2-3", "bytes=0-9;", "bytes=--5",

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 
 #include "bridge_harness.hpp"
+#include "remembering_file_system.hpp"
 
 using namespace corvanta;
 using namespace corvanta::testing;
@@ -206,5 +208,184 @@ TEST_F(Fs, SpecialFilesInTheScopeFailAtOnce) {
         const Answer got = answer.get();
         EXPECT_FALSE(got.ok) << name;
         EXPECT_NE(got.text().find(pipe), std::string::npos) << name << ": " << got;
+    }
+}
+
+namespace {
+
+// Every file and folder below a folder, links as links, with what the files hold.
+std::map<std::string, std::string> tree_of(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().string();
+        if (entry.is_symlink()) out[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_directory()) out[name] = "/";
+        else out[name] = std::string(std::istreambuf_iterator<char>(std::ifstream(name, std::ios::binary).rdbuf()), {});
+    }
+    return out;
+}
+
+std::string fs_call(const std::string& command, const std::string& path, const std::string& more = "") {
+    return R"({"cmd":")" + command + R"(","path":)" + bridge::json_string(path) + more + "}";
+}
+
+std::string fs_call(const std::string& command, const std::string& first_key, const std::string& first,
+                    const std::string& second_key, const std::string& second) {
+    return R"({"cmd":")" + command + R"(",")" + first_key + R"(":)" + bridge::json_string(first) + R"(,")" +
+           second_key + R"(":)" + bridge::json_string(second) + "}";
+}
+
+}  // namespace
+
+// A link swapped into a path between its check and the act: the scope's file system answers the check as the
+// disk was before the swap, the act meets the link. Nothing outside the scope may be read, written, made or
+// removed, whichever way paths are opened. Before the swap:
+//   {app}/f.txt, {app}/sub/f.txt, {app}/sub/d/inner.txt, {app}/d/inner.txt      "in"
+//   {outside}/f.txt, {outside}/d/inner.txt                                      "secret"
+// The swap replaces {app}/sub by a link to {outside}, or {app}/f.txt or {app}/d by one to the same name there.
+TEST_F(Fs, ALinkSwappedInAfterTheCheckLeadsNowhere) {
+    RememberingFileSystem disk;
+    auto built = bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(), resolver, disk);
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    scopes = std::move(built).value();
+    config = default_config();
+    rebuild();
+
+    const std::string sub = app + "/sub";
+    const std::string loop = ": Too many levels of symbolic links (os error 40)";
+    const std::string not_dir = ": Not a directory (os error 20)";
+    struct Case {
+        std::string swapped;  // "sub", "f.txt" or "d"
+        std::string group;
+        std::string body;
+        std::vector<std::string> checked;
+        Answer expected;
+    };
+    const std::vector<Case> cases = {
+        {"sub", "Fs", fs_call("readTextFile", sub + "/f.txt"), {sub + "/f.txt"}, failed("path: " + sub + "/f.txt" + loop)},
+        {"f.txt", "Fs", fs_call("readFile", app + "/f.txt"), {app + "/f.txt"}, failed("path: " + app + "/f.txt" + loop)},
+        {"sub", "Fs", fs_call("writeFile", sub + "/f.txt", R"(,"contents":[33])"), {sub + "/f.txt"},
+         failed("path: " + sub + "/f.txt" + loop)},
+        {"sub", "Fs", fs_call("writeFile", sub + "/new.txt", R"(,"contents":[33])"), {sub + "/new.txt"},
+         failed("path: " + sub + "/new.txt" + loop)},
+        {"f.txt", "Fs", fs_call("writeFile", app + "/f.txt", R"(,"contents":[33],"options":{"append":true})"),
+         {app + "/f.txt"}, failed("path: " + app + "/f.txt" + loop)},
+        {"sub", "Fs", fs_call("readDir", sub), {sub}, failed("path: " + sub + not_dir)},
+        {"d", "Fs", fs_call("readDir", app + "/d", R"(,"options":{"recursive":true})"), {app + "/d"},
+         failed("path: " + app + "/d" + not_dir)},
+        {"sub", "Fs", fs_call("createDir", sub + "/new"), {sub + "/new"}, failed("path: " + sub + "/new" + loop)},
+        {"sub", "Fs", fs_call("createDir", sub + "/x/y", R"(,"options":{"recursive":true})"), {sub + "/x/y"},
+         failed("path: " + sub + "/x/y" + loop)},
+        {"sub", "Fs", fs_call("removeFile", sub + "/f.txt"), {sub + "/f.txt"}, failed("path: " + sub + "/f.txt" + loop)},
+        // The last name swapped: the link itself goes, not what it points to.
+        {"f.txt", "Fs", fs_call("removeFile", app + "/f.txt"), {app + "/f.txt"}, ok("null")},
+        {"sub", "Fs", fs_call("removeDir", sub + "/d", R"(,"options":{"recursive":true})"), {sub + "/d"},
+         failed("path: " + sub + "/d" + loop)},
+        {"d", "Fs", fs_call("removeDir", app + "/d", R"(,"options":{"recursive":true})"), {app + "/d"},
+         failed("path: " + app + "/d" + not_dir)},
+        {"sub", "Fs", fs_call("renameFile", "oldPath", sub + "/f.txt", "newPath", app + "/g.txt"),
+         {sub + "/f.txt", app + "/g.txt"}, failed("old path: " + sub + "/f.txt, new path: " + app + "/g.txt" + loop)},
+        {"sub", "Fs", fs_call("renameFile", "oldPath", app + "/f.txt", "newPath", sub + "/g.txt"),
+         {app + "/f.txt", sub + "/g.txt"}, failed("old path: " + app + "/f.txt, new path: " + sub + "/g.txt" + loop)},
+        {"sub", "Fs", fs_call("copyFile", "source", sub + "/f.txt", "destination", app + "/copy.txt"),
+         {sub + "/f.txt", app + "/copy.txt"},
+         failed("source: " + sub + "/f.txt, destination: " + app + "/copy.txt" + loop)},
+        {"sub", "Fs", fs_call("copyFile", "source", app + "/f.txt", "destination", sub + "/copy.txt"),
+         {app + "/f.txt", sub + "/copy.txt"},
+         failed("source: " + app + "/f.txt, destination: " + sub + "/copy.txt" + loop)},
+        {"sub", "Fs", fs_call("exists", sub + "/f.txt"), {sub + "/f.txt"}, ok("false")},
+        {"sub", "Window", R"({"cmd":"manage","data":{"cmd":{"type":"setIcon","payload":{"icon":)" +
+                              bridge::json_string(sub + "/f.txt") + "}}}}",
+         {sub + "/f.txt"}, failed("path: " + sub + "/f.txt" + loop)},
+    };
+    for (const bool walk : {false, true}) {
+        const WalkMode mode(walk);
+        for (const Case& c : cases) {
+            SCOPED_TRACE((walk ? "walked: " : "one call: ") + c.body);
+            std::filesystem::remove_all(app);
+            std::filesystem::remove_all(outside);
+            for (const char* name : {"/f.txt", "/sub/f.txt", "/sub/d/inner.txt", "/d/inner.txt"}) write(app + name, "in");
+            for (const char* name : {"/f.txt", "/d/inner.txt"}) write(outside + name, "secret");
+            disk.forget();
+            for (const std::string& path : c.checked) {
+                ASSERT_TRUE(scopes.file_access->allowed_form(path)) << path;
+                ASSERT_TRUE(scopes.file_access->allowed_entry(path)) << path;
+            }
+
+            const auto before = tree_of(outside);
+            std::filesystem::remove_all(app + "/" + c.swapped);
+            std::filesystem::create_symlink(c.swapped == "sub" ? outside : outside + "/" + c.swapped,
+                                            app + "/" + c.swapped);
+            disk.replay();
+            port.managed.clear();
+            EXPECT_EQ(call(c.group, c.body), c.expected);
+            EXPECT_EQ(tree_of(outside), before);
+            EXPECT_TRUE(port.managed.empty());
+        }
+    }
+}
+
+// A link that stays inside the scope is taken as before: reads, writes and listings go through it; removing
+// and renaming act on the link, never on what it points to.
+TEST_F(Fs, LinksInsideTheScopeKeepWorking) {
+    const std::string real = app + "/real", dir_link = app + "/real-dir", file_link = app + "/f-link";
+    for (const bool walk : {false, true}) {
+        SCOPED_TRACE(walk ? "walked" : "one call");
+        const WalkMode mode(walk);
+        std::filesystem::remove_all(app);
+        write(real + "/f.txt", "real");
+        std::filesystem::create_directory_symlink(real, dir_link);
+        std::filesystem::create_symlink(real + "/f.txt", file_link);
+
+        EXPECT_EQ(fs("readTextFile", dir_link + "/f.txt"), ok("\"real\""));
+        EXPECT_EQ(fs("writeFile", file_link, R"(,"contents":[65])"), ok("null"));
+        EXPECT_EQ(fs("readTextFile", file_link), ok("\"A\""));
+        EXPECT_EQ(fs("exists", file_link), ok("true"));
+        EXPECT_EQ(fs("readDir", dir_link), ok(R"([{"path":")" + dir_link + R"(/f.txt","name":"f.txt","children":null}])"));
+        EXPECT_EQ(call("Fs", fs_call("copyFile", "source", file_link, "destination", app + "/copy.txt")), ok("null"));
+        EXPECT_EQ(read(app + "/copy.txt"), "A");
+        EXPECT_EQ(fs("createDir", dir_link, R"(,"options":{"recursive":true})"), ok("null"));
+        EXPECT_EQ(fs("createDir", dir_link), failed("path: " + dir_link + ": File exists (os error 17)"));
+        EXPECT_EQ(fs("removeDir", dir_link), failed("path: " + dir_link + ": Not a directory (os error 20)"));
+        EXPECT_EQ(fs("removeDir", dir_link, R"(,"options":{"recursive":true})"),
+                  failed("path: " + dir_link + ": Not a directory (os error 20)"));
+        EXPECT_EQ(call("Fs", fs_call("renameFile", "oldPath", file_link, "newPath", app + "/moved-link")), ok("null"));
+        EXPECT_TRUE(std::filesystem::is_symlink(app + "/moved-link"));
+        EXPECT_EQ(fs("removeFile", app + "/moved-link"), ok("null"));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(app + "/moved-link")));
+        EXPECT_EQ(read(real + "/f.txt"), "A");
+    }
+}
+
+// A path that ends in "/" or "/." names a folder; the checked form has no such ending, and the act must
+// still fail as it did on the path as written.
+TEST_F(Fs, TrailingSeparatorsAskForAFolder) {
+    const std::string notes = app + "/notes.txt", folder = app + "/folder";
+    const std::string not_dir = ": Not a directory (os error 20)";
+    struct Case {
+        std::string command, path, more;
+        Answer expected;
+    };
+    const std::vector<Case> cases = {
+        {"readTextFile", notes + "/", "", failed("path: " + notes + "/" + not_dir)},
+        {"readTextFile", notes + "/.", "", failed("path: " + notes + "/." + not_dir)},
+        {"writeFile", app + "/new.txt/", R"(,"contents":[1])",
+         failed("path: " + app + "/new.txt/: Is a directory (os error 21)")},
+        {"writeFile", notes + "/", R"(,"contents":[1])", failed("path: " + notes + "/: Is a directory (os error 21)")},
+        {"exists", notes + "/", "", ok("false")},
+        {"exists", folder + "/", "", ok("true")},
+        {"removeFile", notes + "/", "", failed("path: " + notes + "/" + not_dir)},
+        {"readDir", folder + "/", "", ok(R"([{"path":")" + folder + R"(/x","name":"x","children":null}])")},
+    };
+    for (const bool walk : {false, true}) {
+        const WalkMode mode(walk);
+        write(notes, "n");
+        write(folder + "/x");
+        for (const Case& c : cases) {
+            EXPECT_EQ(fs(c.command, c.path, c.more), c.expected)
+                << (walk ? "walked: " : "one call: ") << c.command << " " << c.path;
+        }
+        EXPECT_EQ(read(notes), "n");
+        EXPECT_FALSE(std::filesystem::exists(app + "/new.txt"));
     }
 }

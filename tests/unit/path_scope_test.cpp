@@ -168,6 +168,35 @@ TEST_F(LinuxScope, ManifestPatterns) {
     EXPECT_FALSE(scope_->is_allowed(path("{app}/notes.txt") + std::string(1, '\0') + "/../../x"));
 }
 
+// What the check approved is what gets acted on: the resolved form, or for acts on a final link itself the
+// resolved folder with the last name as written. Both have the verdict of is_allowed.
+TEST_F(LinuxScope, AllowedFormsAndEntries) {
+    for (const Check& c : kManifestChecks) {
+        EXPECT_EQ(scope_->allowed_form(path(c.path)).has_value(), c.allowed) << c.path;
+        EXPECT_EQ(scope_->allowed_entry(path(c.path)).has_value(), c.allowed) << c.path;
+    }
+    make_file(path("{app}/real/f.txt"));
+    fs::create_directory_symlink(path("{app}/real"), path("{app}/real-link"));
+    fs::create_symlink(path("{app}/real/f.txt"), path("{app}/f-link"));
+    struct Case {
+        std::string path, form, entry;
+    };
+    const std::vector<Case> cases = {
+        {"{app}/notes.txt", "{app}/notes.txt", "{app}/notes.txt"},
+        {"{app}//./notes.txt", "{app}/notes.txt", "{app}/notes.txt"},
+        {"{app}/new/file.txt", "{app}/new/file.txt", "{app}/new/file.txt"},
+        {"{app}/assets/../notes.txt", "{app}/notes.txt", "{app}/notes.txt"},
+        {"{app}/real-link/f.txt", "{app}/real/f.txt", "{app}/real/f.txt"},
+        {"{app}/real-link/new.txt", "{app}/real/new.txt", "{app}/real/new.txt"},
+        {"{app}/real-link", "{app}/real", "{app}/real-link"},
+        {"{app}/f-link", "{app}/real/f.txt", "{app}/f-link"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scope_->allowed_form(path(c.path)), path(c.form)) << c.path;
+        EXPECT_EQ(scope_->allowed_entry(path(c.path)), path(c.entry)) << c.path;
+    }
+}
+
 TEST_F(LinuxScope, AddedPaths) {
     for (const Addition& a : kAdditions) ASSERT_TRUE(scope_->add(path(a.path), a.kind).ok()) << a.path;
     for (const Check& c : kAddedChecks) {
