@@ -242,7 +242,7 @@ void Bridge::receive(const CallOrigin& origin, std::string_view text) {
         return;
     }
 
-    const Reply reply(state.port, origin.label, message.callback, message.error);
+    const Reply reply(state.port, origin.label, origin.document, message.callback, message.error);
     if (!local && !access.entry) {
         reply.fail(access.refusal);
         return;
@@ -282,10 +282,11 @@ void Bridge::window_destroyed(const std::string& label) { state_->listeners.forg
 
 namespace detail {
 
-Reply::Reply(ShellPort& port, std::string label, uint32_t callback, uint32_t error)
+Reply::Reply(ShellPort& port, std::string label, uint64_t document, uint32_t callback, uint32_t error)
     : shared_(std::make_shared<Shared>()) {
     shared_->port = &port;
     shared_->label = std::move(label);
+    shared_->document = document;
     shared_->callback = callback;
     shared_->error = error;
 }
@@ -298,14 +299,15 @@ void Reply::answer(const Answer& answer) const {
     }
 }
 
-void Reply::succeed(std::string_view json) const {
-    if (shared_->answered.exchange(true)) return;
-    shared_->port->run_script(shared_->label, reply_script(shared_->callback, json));
-}
+void Reply::succeed(std::string_view json) const { deliver(shared_->callback, json); }
 
-void Reply::fail(std::string_view text) const {
+void Reply::fail(std::string_view text) const { deliver(shared_->error, json_string(text)); }
+
+// A document that has been left gets the warning its callback's absence would give, never the result.
+void Reply::deliver(uint32_t id, std::string_view json) const {
     if (shared_->answered.exchange(true)) return;
-    shared_->port->run_script(shared_->label, reply_script(shared_->error, json_string(text)));
+    shared_->port->run_script(shared_->label,
+                              document_current() ? reply_script(id, json) : missing_callback_script(id));
 }
 
 Error refusal(std::string_view permission) {

@@ -60,6 +60,8 @@ BridgeConfig bridge_config(const StartupContext& context, std::string invoke_key
 struct CallOrigin {
     std::string label;
     std::string address;
+    // The posting document, as the shell numbers a window's documents (see ShellPort::is_current).
+    uint64_t document = 0;
 };
 
 class Bridge {

@@ -132,15 +132,18 @@ std::string json_string(std::string_view text) {
     return script_safe_json(std::string_view(buffer.GetString(), buffer.GetSize()));
 }
 
+std::string missing_callback_script(uint32_t callback_id) {
+    return "console.warn(\"Couldn't find callback id " + std::to_string(callback_id) +
+           " in window. This happens when the page is reloaded while an asynchronous operation is still running.\")";
+}
+
 std::string reply_script(uint32_t callback_id, std::string_view result_json) {
     const std::string id = std::to_string(callback_id);
     // The result travels as text for JSON.parse: read as an object literal, a "__proto__" member would set
     // the object's prototype instead of becoming a member, and a second one would be a syntax error.
     std::string script = "(function(){var f=window[\"_" + id + "\"];if(typeof f===\"function\"){f(JSON.parse(";
     script += json_string(result_json);
-    script += "))}else{console.warn(\"Couldn't find callback id " + id +
-              " in window. This happens when the page is reloaded while an asynchronous operation is still "
-              "running.\")}})()";
+    script += "))}else{" + missing_callback_script(callback_id) + "}})()";
     return script;
 }
 

@@ -55,6 +55,8 @@ std::string json_string(std::string_view text);
 // Calls window["_" + id] with the value of result_json (well-formed JSON, passed as a string to JSON.parse),
 // or warns in the console when the document has no such function.
 std::string reply_script(uint32_t callback_id, std::string_view result_json);
+// The warning a reply script gives when the page has no callback of that id.
+std::string missing_callback_script(uint32_t callback_id);
 
 // "console.error(<text as a JSON string>)".
 std::string console_error_script(std::string_view text);

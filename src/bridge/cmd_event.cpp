@@ -39,6 +39,8 @@ Outcome run_event(const Invocation& call, std::string_view command, const json::
             .required<uint32_t>("handler", handler, json::read_u32);
         if (auto read = fields.read(message); !read) return Answer(read.error());
         return MainStep([state, label = call.label, event, window_label, handler](Reply reply) {
+            // The listener belongs to the calling document; its successor starts without listeners.
+            if (!reply.document_current()) return reply.fail("the calling document was left");
             const uint32_t id = state->listeners.add(label, window_label, event);
             state->port.run_script(label, listen_script(state->config.page_names, event, window_label, id, handler));
             reply.succeed(json_uint(id));
@@ -50,6 +52,7 @@ Outcome run_event(const Invocation& call, std::string_view command, const json::
         fields.required<uint32_t>("eventId", event_id, json::read_u32);
         if (auto read = fields.read(message); !read) return Answer(read.error());
         return MainStep([state, label = call.label, event, event_id](Reply reply) {
+            if (!reply.document_current()) return reply.fail("the calling document was left");
             state->listeners.remove(label, event, event_id);
             state->port.run_script(label, unlisten_script(state->config.page_names, event, event_id));
             reply.succeed(json_null());

@@ -55,16 +55,21 @@ using Answer = Result<std::string>;
 // The two callback ids of one call; answers at most once. Main thread only.
 class Reply {
 public:
-    Reply(ShellPort& port, std::string label, uint32_t callback, uint32_t error);
+    Reply(ShellPort& port, std::string label, uint64_t document, uint32_t callback, uint32_t error);
     void answer(const Answer& answer) const;
     void succeed(std::string_view json) const;
     void fail(std::string_view text) const;
     const std::string& label() const { return shared_->label; }
+    // Whether the calling document is still shown; work with effects in the page checks it first.
+    bool document_current() const { return shared_->port->is_current(shared_->label, shared_->document); }
 
 private:
+    void deliver(uint32_t id, std::string_view json) const;
+
     struct Shared {
         ShellPort* port;
         std::string label;
+        uint64_t document;
         uint32_t callback;
         uint32_t error;
         std::atomic<bool> answered{false};

@@ -244,6 +244,11 @@ public:
     // label that names no open window drops the script.
     virtual void run_script(const std::string& label, std::string script) = 0;
 
+    // Whether document (numbered by the shell, counting the documents a window has shown) is still the
+    // one shown in the window with that label. A reply to a document that has since been left must not
+    // reach its successor, which may be another site's page.
+    virtual bool is_current(const std::string& label, uint64_t document) const = 0;
+
     // Labels of the open windows.
     virtual std::vector<std::string> window_labels() const = 0;
     // Opens a window (the core has checked the label: valid and not in use).

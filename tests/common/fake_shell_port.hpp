@@ -88,6 +88,12 @@ public:
 
     std::vector<std::string> window_labels() const override { return labels; }
 
+    // Labels of windows whose calling document has been left.
+    std::vector<std::string> left;
+    bool is_current(const std::string& label, uint64_t) const override {
+        return std::find(left.begin(), left.end(), label) == left.end();
+    }
+
     void create_window(WindowConfig config, bridge::Completion<Ok> done) override {
         labels.push_back(config.label);
         created.push_back(std::move(config));

@@ -251,6 +251,20 @@ TEST_F(Admission, ModuleCallsRunAsTasksAndAnswerAfterwards) {
     EXPECT_EQ(parse_reply(port.scripts[1].text)->json, "\"Corvanta\"");
 }
 
+TEST_F(Admission, ADocumentLeftBeforeItsAnswerGetsOnlyTheWarning) {
+    port.queue_tasks = true;
+    bridge->receive({"main", kLocalPage}, module_message("Fs", "{\"cmd\":\"readTextFile\",\"path\":\"/etc/hostname\"}"));
+    bridge->receive({"main", kLocalPage}, module_message("Event", "{\"cmd\":\"listen\",\"event\":\"e\",\"handler\":9}"));
+    port.left = {"main"};  // the page navigated while the calls ran
+    port.run_queued();
+    ASSERT_EQ(port.scripts.size(), 2u);
+    for (const auto& script : port.scripts) {
+        EXPECT_TRUE(script.text.starts_with("console.warn(\"Couldn't find callback id ")) << script.text;
+        EXPECT_EQ(script.text.find("JSON.parse"), std::string::npos);
+    }
+    EXPECT_TRUE(bridge->listeners().window_event_targets("main", "e").empty());
+}
+
 TEST(AdmissionSetup, BadSettingsFailToBuild) {
     BridgeHarness harness;
     FakeShellPort port;

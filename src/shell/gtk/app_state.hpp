@@ -25,6 +25,7 @@ struct WindowState {
     gtk::Chrome* chrome = nullptr;  // owned by its widgets
     bool follows_desktop_theme = false;
     std::shared_ptr<content::LocalRequestHandler> local;  // holds the window's origin
+    uint64_t document = 0;  // counts the documents committed in the web view: the current one's number
 };
 
 struct AppState : std::enable_shared_from_this<AppState> {
@@ -39,8 +40,9 @@ struct AppState : std::enable_shared_from_this<AppState> {
     std::unique_ptr<bridge::ShellPort> port;
     std::unique_ptr<bridge::Bridge> bridge;  // after port: it holds a reference to it
 
-    // A text posted by a window's current document (label, text, document address); set by the bridge.
-    std::function<void(const std::string& label, std::string text, std::string address)> on_call;
+    // A text posted by a window's current document (label, text, document address and number); set by
+    // the bridge.
+    std::function<void(const std::string& label, std::string text, std::string address, uint64_t document)> on_call;
 
     WindowState* window_of(WebKitWebView* view) {
         for (auto& [label, state] : windows)

@@ -132,6 +132,13 @@ public:
                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 
+    bool is_current(const std::string& label, uint64_t document) const override {
+        auto app = app_.lock();
+        if (!app) return false;
+        const auto window = app->windows.find(label);
+        return window != app->windows.end() && window->second.document == document;
+    }
+
     std::vector<std::string> window_labels() const override {
         std::vector<std::string> labels;
         if (auto app = app_.lock())

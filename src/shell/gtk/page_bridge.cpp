@@ -35,7 +35,15 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     // The web view layer's mouse texts serve windows without decorations, which this shell moves natively.
     if (text == bridge::kMouseDownText || text == bridge::kMouseMoveText) return;
     const char* address = webkit_web_view_get_uri(window->second.web_view);
-    if (app->on_call) app->on_call(channel->label, std::move(text), address ? address : "");
+    if (app->on_call) app->on_call(channel->label, std::move(text), address ? address : "", window->second.document);
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* channel = static_cast<Channel*>(data);
+    if (auto app = channel->app.lock()) {
+        if (auto window = app->windows.find(channel->label); window != app->windows.end()) ++window->second.document;
+    }
 }
 
 }  // namespace
@@ -49,6 +57,11 @@ WebKitUserContentManager* make_content_manager(AppState& app, const std::string&
     return manager;
 }
 
+void number_documents(AppState& app, WebKitWebView* view, const std::string& label) {
+    g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new Channel{app.weak_from_this(), label},
+                          [](gpointer p, GClosure*) { delete static_cast<Channel*>(p); }, GConnectFlags(0));
+}
+
 Result<Ok> start_bridge(AppState& app, bridge::PathScope::Resolver resolver) {
     auto names = bridge::page_script_names();
     if (!names) return names.error();
@@ -58,8 +71,10 @@ Result<Ok> start_bridge(AppState& app, bridge::PathScope::Resolver resolver) {
     auto created = bridge::Bridge::create(std::move(config), *app.port);
     if (!created) return created.error();
     app.bridge = std::move(created).value();
-    app.on_call = [weak = app.weak_from_this()](const std::string& label, std::string text, std::string address) {
-        if (auto state = weak.lock(); state && state->bridge) state->bridge->receive({label, std::move(address)}, text);
+    app.on_call = [weak = app.weak_from_this()](const std::string& label, std::string text, std::string address,
+                                                uint64_t document) {
+        if (auto state = weak.lock(); state && state->bridge)
+            state->bridge->receive({label, std::move(address), document}, text);
     };
     return Ok{};
 }

@@ -21,6 +21,9 @@ namespace gtk {
 // window's current document address, to AppState::on_call.
 WebKitUserContentManager* make_content_manager(AppState& app, const std::string& label);
 
+// Numbers the documents the window's web view commits, so that replies go only to the calling document.
+void number_documents(AppState& app, WebKitWebView* view, const std::string& label);
+
 // Creates the bridge with the GTK port and routes every window's posted texts to it.
 Result<Ok> start_bridge(AppState& app, bridge::PathScope::Resolver resolver);
 

@@ -144,6 +144,7 @@ Result<Window> WindowBuilder::build() && {
     if (c.fullscreen) gtk_window_fullscreen(window);
 
     app.windows[c.label] = WindowState{c.label, window, view, chrome, !c.theme, std::move(local)};
+    gtk::number_documents(app, view, c.label);
     g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new DestroyContext{app_.state(), c.label},
                           [](gpointer data, GClosure*) { delete static_cast<DestroyContext*>(data); },
                           GConnectFlags(0));
