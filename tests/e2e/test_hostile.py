@@ -4,6 +4,7 @@ pages. None of them gets a call admitted it should not, nor sees the invoke key.
 
 import json
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -211,6 +212,40 @@ class HostileReplies(unittest.TestCase):
         # Bytes that are not UTF-8 arrive as U+FFFD, never as script.
         self.assertEqual(result["invalid"], {"ok": invalid.decode("utf-8", "replace")})
         self.assertIn('</script>\u2028"x.txt', result["missing"]["err"])
+
+
+class HostileShellTargets(unittest.TestCase):
+    def test_the_target_reaches_the_program_as_one_argument_and_never_as_an_option(self):
+        # A stand-in for a browser on PATH records the arguments it gets, one per line.
+        home = tempfile.mkdtemp(prefix="corvanta-e2e-")
+        self.addCleanup(shutil.rmtree, home, True)
+        bin_dir = os.path.join(home, "bin")
+        os.makedirs(bin_dir)
+        received = os.path.join(home, "received")
+        marker = os.path.join(home, "marker")
+        with open(os.path.join(bin_dir, "firefox"), "w") as f:
+            f.write('#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >> %s\n' % received)
+        os.chmod(os.path.join(bin_dir, "firefox"), 0o755)
+        target = "https://x.example/$(touch %s) ; touch %s | 'a b' `touch %s`" % (marker, marker, marker)
+        old_path = os.environ["PATH"]
+        os.environ["PATH"] = bin_dir + os.pathsep + old_path
+        try:
+            with Display() as display:
+                app = start(display, "local", """
+                    const open = (path) => call('Shell', {cmd: 'open', path, with: 'firefox'});
+                    return {target: await open(%s), option: await open('-https://x.example'),
+                            dashes: await open('--new-window=https://x.example')};""" % json.dumps(target))
+                self.addCleanup(app.cleanup)
+                [result] = probes(app, 1)
+                wait_for(lambda: os.path.exists(received), 10, "the program's arguments")
+        finally:
+            os.environ["PATH"] = old_path
+        rejected = {"err": "failed to open: Scoped command argument at position 0 was found, but failed regex "
+                           "validation ^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+"}
+        self.assertEqual(result, {"target": {"ok": None}, "option": rejected, "dashes": rejected})
+        with open(received) as f:
+            self.assertEqual(f.read(), target + "\n")
+        self.assertFalse(os.path.exists(marker))
 
 
 class NavigationAway(unittest.TestCase):

@@ -195,6 +195,20 @@ TEST_F(Effects, ShellOpenWithinThePattern) {
     EXPECT_EQ(open("mailto:xy"), failed("failed to open: no handler for mailto"));
 }
 
+TEST_F(Effects, ShellOpenNeverHandsAProgramAnOption) {
+    // A looser pattern than this application's admits a target beginning with "-"; it is still refused.
+    config.shell_open = std::make_shared<const Regex>(Regex::compile(".+").value());
+    config.shell_open_pattern = ".+";
+    rebuild();
+    for (const char* with : {"", "firefox", "xdg-open"}) {
+        std::string body = R"({"cmd":"open","path":"--new-instance")";
+        if (*with) body += R"(,"with":")" + std::string(with) + "\"";
+        EXPECT_EQ(call("Shell", body + "}"), failed("failed to open: a target may not begin with \"-\"")) << with;
+    }
+    EXPECT_TRUE(port.opened.empty());
+    EXPECT_EQ(call("Shell", R"({"cmd":"open","path":"notes -x.txt"})"), ok("null"));
+}
+
 TEST_F(Effects, PickedFilesAndFoldersBecomeReadable) {
     const std::string picked = write(outside + "/picked.txt", "picked");
     write(outside + "/neighbour.txt");
