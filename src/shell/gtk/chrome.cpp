@@ -53,10 +53,24 @@ void on_root_destroy(GtkWidget*, gpointer data) {
 
 }  // namespace
 
+// Only the containers are made with the window: the find bar and the notice are built when first needed,
+// which keeps their widgets out of the start-up path.
 Chrome* make_chrome(WebKitWebView* view) {
     auto* chrome = new Chrome;
     chrome->view = view;
+    chrome->overlay = GTK_OVERLAY(gtk_overlay_new());
+    gtk_container_add(GTK_CONTAINER(chrome->overlay), GTK_WIDGET(view));
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(chrome->overlay), TRUE, TRUE, 0);
+    chrome->root = box;
+    g_signal_connect(box, "destroy", G_CALLBACK(on_root_destroy), chrome);
+    gtk_widget_show_all(box);
+    return chrome;
+}
 
+namespace {
+
+void make_find_bar(Chrome* chrome) {
     chrome->find_entry = GTK_SEARCH_ENTRY(gtk_search_entry_new());
     gtk_entry_set_width_chars(GTK_ENTRY(chrome->find_entry), 30);
     chrome->find_bar = GTK_SEARCH_BAR(gtk_search_bar_new());
@@ -66,7 +80,11 @@ Chrome* make_chrome(WebKitWebView* view) {
     g_signal_connect(chrome->find_entry, "search-changed", G_CALLBACK(on_search_changed), chrome);
     g_signal_connect(chrome->find_entry, "key-press-event", G_CALLBACK(on_find_key), chrome);
     g_signal_connect(chrome->find_bar, "notify::search-mode-enabled", G_CALLBACK(on_search_mode), chrome);
+    gtk_box_pack_start(GTK_BOX(chrome->root), GTK_WIDGET(chrome->find_bar), FALSE, FALSE, 0);
+    gtk_widget_show_all(GTK_WIDGET(chrome->find_bar));
+}
 
+void make_notice(Chrome* chrome) {
     chrome->notice_label = GTK_LABEL(gtk_label_new(nullptr));
     gtk_label_set_ellipsize(chrome->notice_label, PANGO_ELLIPSIZE_MIDDLE);
     chrome->notice_progress = GTK_PROGRESS_BAR(gtk_progress_bar_new());
@@ -78,23 +96,15 @@ Chrome* make_chrome(WebKitWebView* view) {
     gtk_widget_set_halign(GTK_WIDGET(chrome->notice), GTK_ALIGN_CENTER);
     gtk_widget_set_valign(GTK_WIDGET(chrome->notice), GTK_ALIGN_END);
     gtk_container_add(GTK_CONTAINER(chrome->notice), notice_box);
-
-    GtkWidget* overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), GTK_WIDGET(chrome->notice));
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), GTK_WIDGET(chrome->notice), TRUE);
-
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(chrome->find_bar), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), overlay, TRUE, TRUE, 0);
-    chrome->root = box;
-    g_signal_connect(box, "destroy", G_CALLBACK(on_root_destroy), chrome);
-    gtk_widget_show_all(box);
-    gtk_widget_hide(GTK_WIDGET(chrome->notice_progress));
-    return chrome;
+    gtk_overlay_add_overlay(chrome->overlay, GTK_WIDGET(chrome->notice));
+    gtk_overlay_set_overlay_pass_through(chrome->overlay, GTK_WIDGET(chrome->notice), TRUE);
+    gtk_widget_show_all(GTK_WIDGET(chrome->notice));
 }
 
+}  // namespace
+
 void show_notice(Chrome* chrome, const std::string& text, double progress, unsigned linger_seconds) {
+    if (!chrome->notice) make_notice(chrome);
     gtk_label_set_text(chrome->notice_label, text.c_str());
     if (progress >= 0) {
         gtk_progress_bar_set_fraction(chrome->notice_progress, progress);
@@ -108,6 +118,7 @@ void show_notice(Chrome* chrome, const std::string& text, double progress, unsig
 }
 
 void open_find_bar(Chrome* chrome) {
+    if (!chrome->find_bar) make_find_bar(chrome);
     gtk_search_bar_set_search_mode(chrome->find_bar, TRUE);
     gtk_widget_grab_focus(GTK_WIDGET(chrome->find_entry));
 }

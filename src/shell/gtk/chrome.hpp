@@ -12,9 +12,10 @@ namespace corvanta::shell::gtk {
 struct Chrome {
     GtkWidget* root = nullptr;  // add this to the window
     WebKitWebView* view = nullptr;
-    GtkSearchBar* find_bar = nullptr;
+    GtkOverlay* overlay = nullptr;      // holds the view
+    GtkSearchBar* find_bar = nullptr;   // null until first opened
     GtkSearchEntry* find_entry = nullptr;
-    GtkRevealer* notice = nullptr;
+    GtkRevealer* notice = nullptr;      // null until first shown
     GtkLabel* notice_label = nullptr;
     GtkProgressBar* notice_progress = nullptr;
     guint notice_timeout = 0;

@@ -67,7 +67,7 @@ gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
             if (ctrl) return open_find_bar(chrome), TRUE;
             break;
         case GDK_KEY_Escape:
-            if (none && gtk_search_bar_get_search_mode(chrome->find_bar)) {
+            if (none && chrome->find_bar && gtk_search_bar_get_search_mode(chrome->find_bar)) {
                 gtk_search_bar_set_search_mode(chrome->find_bar, FALSE);
                 return TRUE;
             }

@@ -58,7 +58,16 @@ GObjectPtr<WebKitWebContext> make_web_context(const Folders& folders) {
         list.push_back(nullptr);
         webkit_web_context_set_preferred_languages(web_context.get(), list.data());
     }
-    // Spell-checking in the user's languages (enchant's names: "en_US").
+    return web_context;
+}
+
+namespace {
+
+// Loading the dictionaries blocks the main thread for tens of milliseconds, so it waits until the first
+// page has loaded instead of delaying the start of its web process.
+void start_spell_checking(WebKitWebContext* web_context) {
+    const auto languages = user_languages();
+    // enchant's names: "en_US".
     std::vector<std::string> dictionaries;
     for (const auto& tag : languages) {
         std::string name = tag;
@@ -70,9 +79,28 @@ GObjectPtr<WebKitWebContext> make_web_context(const Folders& folders) {
     std::vector<const char*> names;
     for (const auto& d : dictionaries) names.push_back(d.c_str());
     names.push_back(nullptr);
-    webkit_web_context_set_spell_checking_enabled(web_context.get(), TRUE);
-    webkit_web_context_set_spell_checking_languages(web_context.get(), names.data());
-    return web_context;
+    webkit_web_context_set_spell_checking_enabled(web_context, TRUE);
+    webkit_web_context_set_spell_checking_languages(web_context, names.data());
+}
+
+void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_load_changed), nullptr);
+    static bool started = false;
+    if (started) return;
+    started = true;
+    g_idle_add_full(G_PRIORITY_LOW,
+                    [](gpointer context) -> gboolean {
+                        start_spell_checking(static_cast<WebKitWebContext*>(context));
+                        return G_SOURCE_REMOVE;
+                    },
+                    g_object_ref(webkit_web_view_get_context(view)), g_object_unref);
+}
+
+}  // namespace
+
+void start_spell_checking_after_first_load(WebKitWebView* view) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_first_load_changed), nullptr);
 }
 
 }  // namespace corvanta::shell::gtk

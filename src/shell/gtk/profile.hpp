@@ -21,4 +21,7 @@ Folders user_folders(const std::string& identifier);
 
 GObjectPtr<WebKitWebContext> make_web_context(const Folders& folders);
 
+// Spell-checking in the user's languages, switched on once the first page of the process has loaded.
+void start_spell_checking_after_first_load(WebKitWebView* view);
+
 }  // namespace corvanta::shell::gtk

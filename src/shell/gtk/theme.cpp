@@ -50,9 +50,17 @@ bool theme_name_is_dark() {
     return ends_with(":dark") || ends_with("-dark") || ends_with("-Dark");
 }
 
-void apply(bool dark) {
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+}  // namespace
+
+// Setting the property reloads the theme's style sheets even when the value stays the same.
+void apply_dark_preference(bool dark) {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean current = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+    if (static_cast<bool>(current) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
+
+namespace {
 
 struct Watch {
     std::function<void(bool)> changed;
@@ -68,7 +76,7 @@ void on_setting_changed(GDBusConnection*, const char*, const char*, const char*,
         value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
         const uint32_t scheme = g_variant_get_uint32(value);
         const bool dark = scheme == 1 || (scheme == 0 && theme_name_is_dark());
-        apply(dark);
+        apply_dark_preference(dark);
         static_cast<Watch*>(data)->changed(dark);
     }
     if (value) g_variant_unref(value);
@@ -93,7 +101,7 @@ bool follow_desktop_theme(std::function<void(bool dark)> changed) {
         g_object_unref(bus);
     }
     const bool dark = scheme == 1 || (scheme != 2 && theme_name_is_dark());
-    apply(dark);
+    apply_dark_preference(dark);
     return dark;
 }
 

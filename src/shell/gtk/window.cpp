@@ -16,6 +16,7 @@
 #include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/permissions.hpp"
 #include "shell/gtk/popups.hpp"
+#include "shell/gtk/profile.hpp"
 #include "shell/gtk/recovery.hpp"
 #include "shell/gtk/theme.hpp"
 #include "shell/gtk/window_events.hpp"
@@ -105,7 +106,7 @@ Result<Window> WindowBuilder::build() && {
     bool dark;
     if (c.theme) {
         dark = *c.theme == Theme::Dark;
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+        gtk::apply_dark_preference(dark);
     } else {
         dark = gtk::follow_desktop_theme([](bool) {});
     }
@@ -145,6 +146,7 @@ Result<Window> WindowBuilder::build() && {
 
     app.windows[c.label] = WindowState{c.label, window, view, chrome, !c.theme, std::move(local)};
     gtk::number_documents(app, view, c.label);
+    gtk::start_spell_checking_after_first_load(view);
     g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new DestroyContext{app_.state(), c.label},
                           [](gpointer data, GClosure*) { delete static_cast<DestroyContext*>(data); },
                           GConnectFlags(0));
