@@ -50,7 +50,7 @@ void check_script(std::string_view s) {
     if (s.starts_with("(function(){var d=window[\"__dispatch\"];if(typeof d===\"function\")d({event:")) return;
     if (s.starts_with("(function(){if(window[\"__registry\"]===void 0)")) return;
     if (s.starts_with("(function(){var r=window[\"__registry\"];")) return;
-    constexpr std::string_view reply_head = "(function(){var f=window[\"_";
+    constexpr std::string_view reply_head = "{let f=window[\"_";
     constexpr std::string_view reply_middle = "\"];if(typeof f===\"function\"){f(JSON.parse(";
     constexpr std::string_view reply_tail = "))}else{console.warn(\"Couldn't find callback id ";
     if (s.starts_with(reply_head)) {
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t replies = 0;
     for (const auto& script : w.port.scripts) {
         check_script(script.text);
-        if (script.text.starts_with("(function(){var f=window[\"_") && !script.text.starts_with("(function(){var f=window[\"__"))
+        if (script.text.starts_with("{let f=window[\"_"))
             ++replies;
     }
     // Each call gets at most one reply; "emit" may also run delivery scripts.

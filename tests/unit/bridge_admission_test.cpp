@@ -214,9 +214,9 @@ TEST_F(Admission, TheReplyCallsTheCallbackOrWarns) {
     bridge->receive({"main", kLocalPage}, text);
     ASSERT_EQ(port.scripts.size(), 1u);
     EXPECT_EQ(port.scripts[0].text,
-              "(function(){var f=window[\"_2\"];if(typeof f===\"function\"){f(JSON.parse(\"\\\"not implemented\\\"\"))}else{console.warn("
+              "{let f=window[\"_2\"];if(typeof f===\"function\"){f(JSON.parse(\"\\\"not implemented\\\"\"))}else{console.warn("
               "\"Couldn't find callback id 2 in window. This happens when the page is reloaded while an asynchronous "
-              "operation is still running.\")}})()");
+              "operation is still running.\")}}void 0");
 }
 
 // A port whose clipboard answers twice.

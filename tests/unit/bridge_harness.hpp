@@ -47,7 +47,7 @@ struct SeenReply {
 
 // Reads back a reply script; none for any other script.
 inline std::optional<SeenReply> parse_reply(std::string_view script) {
-    constexpr std::string_view head = "(function(){var f=window[\"_";
+    constexpr std::string_view head = "{let f=window[\"_";
     constexpr std::string_view middle = "\"];if(typeof f===\"function\"){f(JSON.parse(";
     constexpr std::string_view tail = "))}else{console.warn(\"Couldn't find callback id ";
     if (!script.starts_with(head)) return std::nullopt;
