@@ -201,13 +201,16 @@ class HostileReplies(unittest.TestCase):
                         invalid: await read('readTextFile', 'invalid.txt'),
                         bytes: await read('readFile', 'invalid.txt'),
                         missing: await read('readTextFile', '</script>\u2028"x.txt'),
-                        pwned: window.__pwned === undefined ? null : window.__pwned};""" % json.dumps(data),
+                        pwned: window.__pwned === undefined ? null : window.__pwned,
+                        // A reply declares nothing in the page's globals.
+                        leaked: Object.getOwnPropertyNames(window).filter(n => n === 'f')};""" % json.dumps(data),
                         home=home)
             app.owns_home = True
             self.addCleanup(app.cleanup)
             [result] = probes(app, 1)
         self.assertEqual(result["text"], {"ok": hostile})
         self.assertIsNone(result["pwned"])
+        self.assertEqual(result["leaked"], [])
         self.assertEqual(result["bytes"], {"ok": list(invalid)})
         # Bytes that are not UTF-8 arrive as U+FFFD, never as script.
         self.assertEqual(result["invalid"], {"ok": invalid.decode("utf-8", "replace")})
