@@ -17,6 +17,7 @@
 
 #include "app/manifest.hpp"
 #include "content/asset_protocol.hpp"
+#include "../common/temp_folder.hpp"
 #include "remembering_file_system.hpp"
 #include "support/percent.hpp"
 
@@ -51,11 +52,7 @@ std::string png(size_t length) {
 class AssetProtocol : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "corvanta-asset-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        char* real = ::realpath(templ.c_str(), nullptr);
-        root_ = real;
-        ::free(real);
+        root_ = testing::make_temp_folder("corvanta-asset");
         places_ = {{"{app}", root_ + "/home/.local/share/io.corvanta.client"},
                    {"{dl}", root_ + "/home/Downloads"},
                    {"{out}", root_ + "/out"}};

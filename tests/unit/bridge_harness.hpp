@@ -21,6 +21,7 @@
 #include <rapidjson/document.h>
 
 #include "../common/fake_shell_port.hpp"
+#include "../common/temp_folder.hpp"
 #include "app/manifest.hpp"
 #include "bridge/bridge.hpp"
 #include "bridge/call.hpp"
@@ -78,10 +79,7 @@ inline std::ostream& operator<<(std::ostream& os, const Answer& a) {
 class BridgeHarness {
 public:
     BridgeHarness() {
-        char pattern[] = "/tmp/corvanta-bridge-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-        root = std::filesystem::canonical(made).string();
+        root = make_temp_folder("corvanta-bridge");
         app = root + "/data/io.corvanta.client";
         downloads = root + "/Downloads";
         outside = root + "/outside";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/temp_folder.hpp"
 #include "remembering_file_system.hpp"
 #include "support/no_follow.hpp"
 
@@ -27,9 +28,7 @@ namespace fs = std::filesystem;
 class NoFollow : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "corvanta-nofollow-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        t_ = fs::canonical(templ).string();
+        t_ = corvanta::testing::make_temp_folder("corvanta-nofollow");
         fs::create_directories(t_ + "/dir/sub");
         std::ofstream(t_ + "/dir/file") << "x";
         fs::create_directory_symlink(t_ + "/dir", t_ + "/link-dir");

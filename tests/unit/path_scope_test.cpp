@@ -16,6 +16,7 @@
 
 #include "../common/fake_file_system.hpp"
 #include "../common/scope_oracle.hpp"
+#include "../common/temp_folder.hpp"
 #include "app/manifest.hpp"
 
 using namespace corvanta::bridge;
@@ -113,11 +114,7 @@ std::string expand(std::string text, const std::map<std::string, std::string>& p
 class LinuxScope : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "corvanta-scope-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        char* real = ::realpath(templ.c_str(), nullptr);
-        root_ = real;
-        ::free(real);
+        root_ = corvanta::testing::make_temp_folder("corvanta-scope");
         places_ = {{"{app}", root_ + "/home/.local/share/io.corvanta.client"},
                    {"{dl}", root_ + "/home/Downloads"},
                    {"{out}", root_ + "/out"},
