@@ -136,13 +136,18 @@ bool may_block(const CallMessage& message) {
     return group != all.end() && group->may_block;
 }
 
-// Every call is a task, answered later. A command that can block goes to the worker pool; the others take
-// microseconds and run as tasks of the event loop, since handing them to a worker and back costs two thread
-// wake-ups, more than a whole round trip between page and native code.
+// A command that can block goes to the worker pool. The others take microseconds: handing them to a worker
+// and back would cost two thread wake-ups, more than a whole round trip between page and native code. Their
+// plain answers go back while the call is still being received, which spares the page's process a wake-up
+// of its own for the reply (measured: a tenth of the garbage collections in a loop of calls). Steps that
+// need the shell (windows, dialogs, clipboard, events) run as tasks of the event loop, never inside the
+// receipt of a call.
 void dispatch(const std::shared_ptr<State>& state, const std::string& label, CallMessage message, const Reply& reply) {
     auto shared = std::make_shared<const CallMessage>(std::move(message));
     if (!may_block(*shared)) {
-        state->port.post([state, label, shared, reply] { finish(run_module(Invocation{state, label}, *shared), reply); });
+        Outcome outcome = run_module(Invocation{state, label}, *shared);
+        if (const auto* answer = std::get_if<Answer>(&outcome)) return reply.answer(*answer);
+        state->port.post([step = std::get<MainStep>(std::move(outcome)), reply] { step(reply); });
         return;
     }
     state->port.spawn([state, label, shared, reply] {

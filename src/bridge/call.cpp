@@ -138,16 +138,11 @@ std::string missing_callback_script(uint32_t callback_id) {
 }
 
 std::string reply_script(uint32_t callback_id, std::string_view result_json) {
-    const std::string id = std::to_string(callback_id);
     // The result travels as text for JSON.parse: read as an object literal, a "__proto__" member would set
     // the object's prototype instead of becoming a member, and a second one would be a syntax error.
-    // A block rather than a function: no function to compile and collect for every reply, which makes a
-    // round trip about a fifth faster. `let` keeps f out of the page's globals; "void 0" makes the script's
-    // value undefined, so nothing the callback returns is sent back.
-    std::string script = "{let f=window[\"_" + id + "\"];if(typeof f===\"function\"){f(JSON.parse(";
-    script += json_string(result_json);
-    script += "))}else{" + missing_callback_script(callback_id) + "}}void 0";
-    return script;
+    // One short call per reply: the engine parses and compiles every reply script anew, and the page
+    // script's function does the rest in code that is compiled once.
+    return std::string(kReplyFunction) + "(" + std::to_string(callback_id) + "," + json_string(result_json) + ")";
 }
 
 std::string console_error_script(std::string_view text) { return "console.error(" + json_string(text) + ")"; }

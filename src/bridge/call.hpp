@@ -52,8 +52,11 @@ std::string script_safe_json(std::string_view json);
 // A JSON string literal for text, script-safe.
 std::string json_string(std::string_view text);
 
-// Calls window["_" + id] with the value of result_json (well-formed JSON, passed as a string to JSON.parse),
-// or warns in the console when the document has no such function.
+// The page script's reply function: (id, JSON text) calls window["_" + id] with the parsed value, or warns in
+// the console as missing_callback_script does when the document has no such function.
+inline constexpr std::string_view kReplyFunction = "__CORVANTA_REPLY__";
+
+// Calls the reply function with the id and result_json (well-formed JSON) as a string for JSON.parse.
 std::string reply_script(uint32_t callback_id, std::string_view result_json);
 // The warning a reply script gives when the page has no callback of that id.
 std::string missing_callback_script(uint32_t callback_id);

@@ -50,22 +50,19 @@ void check_script(std::string_view s) {
     if (s.starts_with("(function(){var d=window[\"__dispatch\"];if(typeof d===\"function\")d({event:")) return;
     if (s.starts_with("(function(){if(window[\"__registry\"]===void 0)")) return;
     if (s.starts_with("(function(){var r=window[\"__registry\"];")) return;
-    constexpr std::string_view reply_head = "{let f=window[\"_";
-    constexpr std::string_view reply_middle = "\"];if(typeof f===\"function\"){f(JSON.parse(";
-    constexpr std::string_view reply_tail = "))}else{console.warn(\"Couldn't find callback id ";
-    if (s.starts_with(reply_head)) {
-        const size_t begin = s.find(reply_middle);
-        const size_t end = s.rfind(reply_tail);
-        if (begin == std::string_view::npos || end == std::string_view::npos || end < begin) fail("odd reply", s);
-        // JSON.parse's argument: a string literal that is a JSON string holding one JSON value.
-        const size_t data = begin + reply_middle.size();
+    constexpr std::string_view reply_head = "__CORVANTA_REPLY__(";
+    if (s.starts_with(reply_head) && s.ends_with(")")) {
+        const size_t comma = s.find(',');
+        if (comma == std::string_view::npos) fail("odd reply", s);
+        // The second argument: a string literal that is a JSON string holding one JSON value.
         rapidjson::Document literal;
-        literal.Parse(s.data() + data, end - data);
+        literal.Parse(s.data() + comma + 1, s.size() - comma - 2);
         if (literal.HasParseError() || !literal.IsString() ||
             !well_formed_json(std::string_view(literal.GetString(), literal.GetStringLength())))
             fail("reply with malformed data", s);
         return;
     }
+    if (s.starts_with("console.warn(\"Couldn't find callback id ")) return;
     fail("unknown script", s);
 }
 

@@ -111,6 +111,7 @@ function makeFrame({
   const global = vm.runInContext("globalThis", context);
   const posted = [];
   const nativeCalls = [];
+  const warnings = [];
   const intervals = new Map();
   let nextTimer = 1;
   const url = new URL(href);
@@ -129,7 +130,7 @@ function makeFrame({
     navigator: { userAgent },
     location: { href: url.href, protocol: url.protocol, host: url.host },
     // Not the test's own console: the page must reach nothing of the test process.
-    console: { log: (...args) => console.log(...args), warn: (...args) => console.warn(...args),
+    console: { log: (...args) => console.log(...args), warn: (...args) => warnings.push(args.join(" ")),
       error: (...args) => console.error(...args) },
     addEventListener: (type, listener) => windowTarget.addEventListener(type, listener),
     setInterval: (fn, ms) => {
@@ -183,11 +184,16 @@ function makeFrame({
       const found = frame.messages().filter((m) => (m.message ? m.message.cmd : m.cmd) === name);
       return found[found.length - 1];
     },
+    warnings,
+    // The native side's own reply script, run in the page.
+    reply(id, json) {
+      return frame.run(dump({ kind: "reply", id, json }).script, "reply.js");
+    },
     answer(message, value) {
-      global["_" + message.callback](value);
+      frame.reply(message.callback, JSON.stringify(value));
     },
     fail(message, value) {
-      global["_" + message.error](value);
+      frame.reply(message.error, JSON.stringify(value));
     },
     tick() {
       for (const { fn } of [...intervals.values()]) {

@@ -24,6 +24,7 @@ const BRIDGE_GLOBALS = [
   "__CORVANTA_POST_MESSAGE__",
   "__CORVANTA__",
   "__CORVANTA_INVOKE__",
+  "__CORVANTA_REPLY__",
 ];
 
 test("the top frame posts the page-load notice and the permission query, both with the key", () => {
@@ -309,6 +310,31 @@ test("transformCallback defines a read-only, configurable callback with a fresh 
   assert.equal(frame.global._5, undefined);
   assert.equal(typeof frame.global._9, "function");
   assert.equal(frame.global._4294967295, undefined);
+});
+
+test("a reply calls the callback with the parsed result, or warns as the native side does", () => {
+  const frame = topFrame();
+  const seen = [];
+  frame.global._7 = (value) => seen.push(value);
+  const evil = JSON.stringify({ ...JSON.parse('{"__proto__":{"polluted":1}}'), text: "</script>\u2028\\" });
+  assert.equal(frame.reply(7, evil), undefined, "the script's value is undefined, whatever the callback returns");
+  assert.equal(Object.getPrototypeOf(seen[0]), frame.run("Object.prototype"), "__proto__ is an own member, not a prototype");
+  assert.deepEqual(Object.keys(seen[0]), ["__proto__", "text"]);
+  assert.equal(seen[0].text, "</script>\u2028\\");
+  // A page's replaced JSON.parse is not what reads the result.
+  frame.run("JSON.parse = () => 'forged';");
+  frame.reply(7, '"real"');
+  assert.equal(seen[1], "real");
+
+  frame.reply(8, "null");
+  const missing = dump({ kind: "missingCallback", id: 8 }).script;
+  frame.global.__expected = [];
+  frame.run(missing.replace("console.warn(", "((text) => __expected.push(text))("), "missing.js");
+  assert.deepEqual(frame.warnings, frame.global.__expected);
+  assert.match(frame.warnings[0], /^Couldn't find callback id 8 in window\. This happens when the page is reloaded /);
+
+  const descriptor = Object.getOwnPropertyDescriptor(frame.global, "__CORVANTA_REPLY__");
+  assert.equal(descriptor.writable || descriptor.configurable, false, "a page cannot replace the reply function");
 });
 
 test("convertFileSrc forms asset-protocol addresses", () => {

@@ -7,6 +7,8 @@
 //   {"kind":"delivery","dispatcher":s,"event":s,"sourceLabel":s|null,"payload":s}  -> {"script":s}
 //   {"kind":"windowList","labels":[s...]}                                          -> {"script":s}
 //   {"kind":"windowRemoved","label":s}                                             -> {"script":s}
+//   {"kind":"reply","id":n,"json":s}                                               -> {"script":s}
+//   {"kind":"missingCallback","id":n}                                              -> {"script":s}
 // A failure of the assembly is {"error":s}; a malformed request exits with status 2.
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/call.hpp"
 #include "bridge/page_script.hpp"
 
 namespace {
@@ -124,6 +127,10 @@ int main() {
         script(writer, bridge::window_list_script(strings_member(request, "labels")));
     } else if (kind == "windowRemoved") {
         script(writer, bridge::window_removed_script(string_member(request, "label")));
+    } else if (kind == "reply" || kind == "missingCallback") {
+        const uint32_t id = request.HasMember("id") && request["id"].IsUint() ? request["id"].GetUint() : 0;
+        script(writer, kind == "reply" ? bridge::reply_script(id, string_member(request, "json"))
+                                       : bridge::missing_callback_script(id));
     } else {
         std::cerr << "page_script_dump: unknown kind \"" << kind << "\"\n";
         return 2;

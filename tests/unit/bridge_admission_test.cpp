@@ -209,14 +209,11 @@ TEST_F(Admission, RepliesAreDataHoweverHostileTheResult) {
     EXPECT_EQ(post(message("plugin:" + name + "|x"))->text(), "plugin " + name + " not found");
 }
 
-TEST_F(Admission, TheReplyCallsTheCallbackOrWarns) {
+TEST_F(Admission, TheReplyHandsIdAndResultTextToThePageScript) {
     const std::string text = message("greet");  // callback 1, error 2
     bridge->receive({"main", kLocalPage}, text);
     ASSERT_EQ(port.scripts.size(), 1u);
-    EXPECT_EQ(port.scripts[0].text,
-              "{let f=window[\"_2\"];if(typeof f===\"function\"){f(JSON.parse(\"\\\"not implemented\\\"\"))}else{console.warn("
-              "\"Couldn't find callback id 2 in window. This happens when the page is reloaded while an asynchronous "
-              "operation is still running.\")}}void 0");
+    EXPECT_EQ(port.scripts[0].text, "__CORVANTA_REPLY__(2,\"\\\"not implemented\\\"\")");
 }
 
 // A port whose clipboard answers twice.
@@ -239,16 +236,20 @@ TEST(AdmissionOnce, EachCallIsAnsweredAtMostOnce) {
     EXPECT_EQ(parse_reply(port.scripts[0].text)->json, "\"first\"");
 }
 
-TEST_F(Admission, ModuleCallsRunAsTasksAndAnswerAfterwards) {
+// A plain answer goes back while the call is received; a step that needs the shell waits for the event loop.
+TEST_F(Admission, PlainAnswersGoAtOnceAndShellStepsWaitForTheEventLoop) {
     port.queue_tasks = true;
+    port.clipboard = "copied";
+    bridge->receive({"main", kLocalPage}, module_message("Clipboard", "{\"cmd\":\"readText\"}"));
     bridge->receive({"main", kLocalPage}, module_message("App", "{\"cmd\":\"getAppVersion\"}"));
-    bridge->receive({"main", kLocalPage}, module_message("App", "{\"cmd\":\"getAppName\"}"));
-    EXPECT_TRUE(port.scripts.empty());
-    EXPECT_EQ(port.queued.size(), 2u);
-    port.run_queued();
+    bridge->receive({"main", kLocalPage}, module_message("Os", "{\"cmd\":\"platform\"}"));
     ASSERT_EQ(port.scripts.size(), 2u);
     EXPECT_EQ(parse_reply(port.scripts[0].text)->json, "\"1.0.0\"");
-    EXPECT_EQ(parse_reply(port.scripts[1].text)->json, "\"Corvanta\"");
+    EXPECT_TRUE(json_text(parse_reply(port.scripts[1].text)->json)->starts_with("The `Os` module is not enabled."));
+    EXPECT_EQ(port.queued.size(), 1u);
+    port.run_queued();
+    ASSERT_EQ(port.scripts.size(), 3u);
+    EXPECT_EQ(parse_reply(port.scripts[2].text)->json, "\"copied\"");
 }
 
 TEST_F(Admission, ADocumentLeftBeforeItsAnswerGetsOnlyTheWarning) {

@@ -48,18 +48,14 @@ struct SeenReply {
 
 // Reads back a reply script; none for any other script.
 inline std::optional<SeenReply> parse_reply(std::string_view script) {
-    constexpr std::string_view head = "{let f=window[\"_";
-    constexpr std::string_view middle = "\"];if(typeof f===\"function\"){f(JSON.parse(";
-    constexpr std::string_view tail = "))}else{console.warn(\"Couldn't find callback id ";
-    if (!script.starts_with(head)) return std::nullopt;
-    const size_t id_end = script.find(middle);
-    const size_t json_end = script.rfind(tail);
-    if (id_end == std::string_view::npos || json_end == std::string_view::npos) return std::nullopt;
+    const std::string head = std::string(bridge::kReplyFunction) + "(";
+    if (!script.starts_with(head) || !script.ends_with(")")) return std::nullopt;
+    const size_t comma = script.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
     SeenReply reply;
-    reply.id = static_cast<uint32_t>(std::stoul(std::string(script.substr(head.size(), id_end - head.size()))));
-    const size_t json_begin = id_end + middle.size();
-    // The argument of JSON.parse is a string literal that is also a JSON string.
-    auto text = json_text(script.substr(json_begin, json_end - json_begin));
+    reply.id = static_cast<uint32_t>(std::stoul(std::string(script.substr(head.size(), comma - head.size()))));
+    // The second argument is a string literal that is also a JSON string.
+    auto text = json_text(script.substr(comma + 1, script.size() - comma - 2));
     if (!text) return std::nullopt;
     reply.json = std::move(*text);
     return reply;

@@ -10,12 +10,19 @@
 
   const MODULE_CALL = "corvanta";
   const POSTING_FUNCTION = "__CORVANTA_POST_MESSAGE__";
+  const REPLY_FUNCTION = "__CORVANTA_REPLY__";
   const CHECK_INTERVAL_MS = 50;
 
   const NativePromise = Promise;
   const defineProperty = Object.defineProperty;
+  const freeze = Object.freeze;
+  const parse = JSON.parse;
   const hasOwn = Object.prototype.hasOwnProperty;
   const apply = Reflect.apply;
+  const deleteProperty = Reflect.deleteProperty;
+  // Held like the functions above: every call adds and removes window properties, and the hot path should
+  // not look names up in the global scope it keeps changing.
+  const global = window;
   const crypto = window.crypto;
   const getRandomValues = crypto.getRandomValues;
   const setIntervalOriginal = window.setInterval;
@@ -35,20 +42,24 @@
       : protocol + "://localhost/" + path;
   }
 
+  // One buffer for every draw: a typed array per id is garbage the collector would have to return.
+  const draw = new Uint32Array(1);
+
   function randomId() {
-    return apply(getRandomValues, crypto, [new Uint32Array(1)])[0];
+    apply(getRandomValues, crypto, [draw]);
+    return draw[0];
   }
 
   function transformCallback(callback, once) {
     let identifier = randomId();
-    while (apply(hasOwn, window, ["_" + identifier])) {
+    while (apply(hasOwn, global, ["_" + identifier])) {
       identifier = randomId();
     }
     const property = "_" + identifier;
-    defineProperty(window, property, {
+    defineProperty(global, property, {
       value: (result) => {
         if (once) {
-          Reflect.deleteProperty(window, property);
+          deleteProperty(global, property);
         }
         return callback && callback(result);
       },
@@ -57,6 +68,22 @@
     });
     return identifier;
   }
+
+  // Replies: the native side runs REPLY_FUNCTION(id, JSON text) for every answer.
+  function reply(identifier, text) {
+    const callback = global["_" + identifier];
+    if (typeof callback === "function") {
+      callback(parse(text));
+    } else {
+      console.warn(
+        "Couldn't find callback id " +
+          identifier +
+          " in window. This happens when the page is reloaded while an asynchronous operation is still running.",
+      );
+    }
+  }
+
+  defineProperty(window, REPLY_FUNCTION, { value: freeze(reply) });
 
   if (window.__CORVANTA__ === undefined) {
     defineProperty(window, "__CORVANTA__", { value: {}, writable: false });
@@ -75,7 +102,7 @@
     try {
       post(message);
     } catch (failure) {
-      const fail = window["_" + message.error];
+      const fail = global["_" + message.error];
       if (typeof fail === "function") {
         fail(failure);
       }
@@ -83,7 +110,7 @@
   }
 
   function flush() {
-    const post = window[POSTING_FUNCTION];
+    const post = global[POSTING_FUNCTION];
     if (typeof post !== "function") {
       return;
     }
@@ -95,7 +122,7 @@
   }
 
   function send(message) {
-    const post = window[POSTING_FUNCTION];
+    const post = global[POSTING_FUNCTION];
     if (typeof post === "function" && queue.length === 0) {
       postOrFail(post, message);
       return;
@@ -120,11 +147,11 @@
       }
       const callback = transformCallback((result) => {
         resolve(result);
-        Reflect.deleteProperty(window, "_" + error);
+        deleteProperty(global, "_" + error);
       }, true);
       const error = transformCallback((failure) => {
         reject(failure);
-        Reflect.deleteProperty(window, "_" + callback);
+        deleteProperty(global, "_" + callback);
       }, true);
       send({ ...message, callback, error });
     });

@@ -30,8 +30,9 @@
     for (let i = 0; i < names.length; i += 1) {
       const name = names[i];
       // A toJSON member would be called with the copy as `this`.
+      // Without a prototype there is no setter to reach, "__proto__" included: assignment makes own members.
       if (name !== "toJSON" && name !== KEY_MEMBER) {
-        defineProperty(copy, name, { value: message[name], enumerable: true, writable: true, configurable: true });
+        copy[name] = message[name];
       }
     }
     return copy;
@@ -42,7 +43,7 @@
       throw new Error("unsupported bridge pattern: " + pattern);
     }
     const copy = detached(message);
-    defineProperty(copy, KEY_MEMBER, { value: invokeKey, enumerable: true });
+    copy[KEY_MEMBER] = invokeKey;
     poster(copy);
   };
 
