@@ -4,7 +4,11 @@ running a script). Each call is awaited before the next; the page times the loop
 Runs alternate between the two under one Xvfb. The local page is an application of its own that keeps
 rendering while it idles; the loop empties it first, so that both loops run beside an empty document.
 
-    python3 bench/roundtrip.py [--build build/default] [--runs 5] [--calls 2000]
+    python3 bench/roundtrip.py [--build build/default] [--runs 5] [--calls 2000] [--cpu N]
+
+--cpu N runs both programs, with every process they start, on CPU N alone. A round trip is then bounded
+by the work done on the way rather than by how long an idle CPU takes to wake up, which on a virtual
+machine varies from run to run far more than the work does.
 """
 
 import argparse
@@ -78,7 +82,7 @@ def run(display, argv, prefix, extra_env):
                 for line in buffer.decode(errors="replace").splitlines():
                     if line.startswith(prefix):
                         return json.loads(line[len(prefix):])
-        raise RuntimeError(f"{argv[0]} gave no result; output: {buffer[-500:]!r}")
+        raise RuntimeError(f"{' '.join(argv)} gave no result; output: {buffer[-500:]!r}")
     finally:
         if process.poll() is None:
             process.send_signal(signal.SIGKILL)
@@ -91,11 +95,13 @@ def main():
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build", "default"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--calls", type=int, default=2000)
+    parser.add_argument("--cpu", type=int, help="run both programs on this CPU alone")
     args = parser.parse_args()
+    pin = [] if args.cpu is None else ["taskset", "-c", str(args.cpu)]
     numbers = {"warm": WARM_UP, "calls": args.calls, "quiet": 1000}
-    corvanta = ([os.path.join(args.build, "tests", "e2e", "corvanta_local")], "PROBE ",
+    corvanta = (pin + [os.path.join(args.build, "tests", "e2e", "corvanta_local")], "PROBE ",
                 {"CORVANTA_TEST_PROBE": CORVANTA_LOOP % numbers})
-    floor = ([os.path.join(args.build, "bench", "floor_webview"), "roundtrip", f"http://127.0.0.1:{PORT}/"],
+    floor = (pin + [os.path.join(args.build, "bench", "floor_webview"), "roundtrip", f"http://127.0.0.1:{PORT}/"],
              "RESULT ", {})
     programs = {"corvanta": corvanta, "floor": floor}
     rates = {name: [] for name in programs}
