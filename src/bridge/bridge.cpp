@@ -218,23 +218,23 @@ bool Bridge::is_local(std::string_view address) const {
            parsed->port() == state_->local_port;
 }
 
-void Bridge::receive(const CallOrigin& origin, std::string_view text) {
+bool Bridge::receive(const CallOrigin& origin, std::string_view text) {
     State& state = *state_;
     auto parsed = parse_call_message(text);
     if (!parsed) {
         state.port.run_script(origin.label, console_error_script(parsed.error().message));
-        return;
+        return false;
     }
     CallMessage& message = *parsed;
 
     if (!message.key) {
         state.config.diagnostics("call dropped: window `" + origin.label + "` sent a call without the invoke key");
-        return;
+        return false;
     }
     if (!same_key(*message.key, state.config.invoke_key)) {
         state.config.diagnostics("call dropped: window `" + origin.label + "` sent a call with a wrong invoke key " +
                                  key_excerpt(*message.key));
-        return;
+        return false;
     }
 
     const bool local = is_local(origin.address);
@@ -244,21 +244,21 @@ void Bridge::receive(const CallOrigin& origin, std::string_view text) {
     if (message.cmd == kPageLoadNotice) {
         // The application adds no page-load hooks; the new document starts without listeners.
         state.listeners.forget_window(origin.label);
-        return;
+        return false;
     }
 
-    const Reply reply(state.port, origin.label, origin.document, message.callback, message.error);
+    const Reply reply(state.port, origin.label, origin.document, origin.call, message.callback, message.error);
     if (!local && !access.entry) {
         reply.fail(access.refusal);
-        return;
+        return true;
     }
     if (message.cmd == kModuleCall) {
         if (!local && !access.entry->enable_bridge) {
             reply.fail(kNotAllowed);
-            return;
+            return true;
         }
         dispatch(state_, origin.label, std::move(message), reply);
-        return;
+        return true;
     }
     if (message.cmd.starts_with(kPluginPrefix)) {
         const std::string_view rest = std::string_view(message.cmd).substr(kPluginPrefix.size());
@@ -267,13 +267,14 @@ void Bridge::receive(const CallOrigin& origin, std::string_view text) {
             const auto& plugins = access.entry->plugins;
             if (std::find(plugins.begin(), plugins.end(), plugin) == plugins.end()) {
                 reply.fail(kNotAllowed);
-                return;
+                return true;
             }
         }
         reply.fail("plugin " + plugin + " not found");
-        return;
+        return true;
     }
     reply.fail("not implemented");
+    return true;
 }
 
 void Bridge::set_remote_access(std::vector<RemoteAccess> entries) {
@@ -287,11 +288,13 @@ void Bridge::window_destroyed(const std::string& label) { state_->listeners.forg
 
 namespace detail {
 
-Reply::Reply(ShellPort& port, std::string label, uint64_t document, uint32_t callback, uint32_t error)
+Reply::Reply(ShellPort& port, std::string label, uint64_t document, uint64_t call, uint32_t callback,
+             uint32_t error)
     : shared_(std::make_shared<Shared>()) {
     shared_->port = &port;
     shared_->label = std::move(label);
     shared_->document = document;
+    shared_->call = call;
     shared_->callback = callback;
     shared_->error = error;
 }
@@ -311,8 +314,11 @@ void Reply::fail(std::string_view text) const { deliver(shared_->error, json_str
 // A document that has been left gets the warning its callback's absence would give, never the result.
 void Reply::deliver(uint32_t id, std::string_view json) const {
     if (shared_->answered.exchange(true)) return;
-    shared_->port->run_script(shared_->label,
-                              document_current() ? reply_script(id, json) : missing_callback_script(id));
+    if (document_current()) {
+        shared_->port->answer_call(shared_->label, shared_->call, id, json);
+    } else {
+        shared_->port->run_script(shared_->label, missing_callback_script(id));
+    }
 }
 
 Error refusal(std::string_view permission) {

@@ -62,6 +62,8 @@ struct CallOrigin {
     std::string address;
     // The posting document, as the shell numbers a window's documents (see ShellPort::is_current).
     uint64_t document = 0;
+    // The shell's number for this message, handed back with its answer (ShellPort::answer_call).
+    uint64_t call = 0;
 };
 
 class Bridge {
@@ -72,8 +74,10 @@ public:
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
 
-    // A text posted by a document. Main thread.
-    void receive(const CallOrigin& origin, std::string_view text);
+    // A text posted by a document. Main thread. Whether the call will be answered (once, through
+    // ShellPort::answer_call or, for a document since left, with the missing-callback warning); texts that
+    // are no call, dropped calls and the page-load notice are never answered.
+    bool receive(const CallOrigin& origin, std::string_view text);
 
     // Whether the address is a local page's (same scheme, host and port as the local origin).
     bool is_local(std::string_view address) const;

@@ -55,7 +55,7 @@ using Answer = Result<std::string>;
 // The two callback ids of one call; answers at most once. Main thread only.
 class Reply {
 public:
-    Reply(ShellPort& port, std::string label, uint64_t document, uint32_t callback, uint32_t error);
+    Reply(ShellPort& port, std::string label, uint64_t document, uint64_t call, uint32_t callback, uint32_t error);
     void answer(const Answer& answer) const;
     void succeed(std::string_view json) const;
     void fail(std::string_view text) const;
@@ -70,6 +70,7 @@ private:
         ShellPort* port;
         std::string label;
         uint64_t document;
+        uint64_t call;
         uint32_t callback;
         uint32_t error;
         std::atomic<bool> answered{false};

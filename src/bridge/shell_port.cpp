@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "bridge/call.hpp"
+
 namespace corvanta::bridge {
 namespace {
 
@@ -98,6 +100,10 @@ std::optional<Program> program_from_name(std::string_view name) {
     for (size_t i = 0; i < kProgramNames.size(); ++i)
         if (kProgramNames[i] == name) return static_cast<Program>(i);
     return std::nullopt;
+}
+
+void ShellPort::answer_call(const std::string& label, uint64_t, uint32_t callback_id, std::string_view result_json) {
+    run_script(label, reply_script(callback_id, result_json));
 }
 
 }  // namespace corvanta::bridge

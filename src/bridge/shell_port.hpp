@@ -244,6 +244,12 @@ public:
     // label that names no open window drops the script.
     virtual void run_script(const std::string& label, std::string script) = 0;
 
+    // Answers a call (CallOrigin::call) of the window with that label: the page script's reply function
+    // gets callback_id and result_json. The shell may hand the answer back with the message it answers;
+    // by default, and for a call it no longer holds, it runs the reply script in the window.
+    virtual void answer_call(const std::string& label, uint64_t call, uint32_t callback_id,
+                             std::string_view result_json);
+
     // Whether document (numbered by the shell, counting the documents a window has shown) is still the
     // one shown in the window with that label. A reply to a document that has since been left must not
     // reach its successor, which may be another site's page.

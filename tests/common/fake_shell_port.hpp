@@ -90,6 +90,21 @@ public:
 
     // Labels of windows whose calling document has been left.
     std::vector<std::string> left;
+    // Answers, with the call numbers they carry; each is also run as the reply script, as a shell that
+    // holds no answer for the message does.
+    struct Answered {
+        std::string label;
+        uint64_t call = 0;
+        uint32_t id = 0;
+    };
+    std::vector<Answered> answered;
+
+    void answer_call(const std::string& label, uint64_t call, uint32_t callback_id,
+                     std::string_view result_json) override {
+        answered.push_back(Answered{label, call, callback_id});
+        ShellPort::answer_call(label, call, callback_id, result_json);
+    }
+
     bool is_current(const std::string& label, uint64_t) const override {
         return std::find(left.begin(), left.end(), label) == left.end();
     }

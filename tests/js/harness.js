@@ -106,6 +106,8 @@ function makeFrame({
   channel = true,
   random = [],
   confirmAnswer = false,
+  // What the channel's postMessage returns for a posted text (the native side's answer, as a promise).
+  channelAnswer = () => undefined,
 } = {}) {
   const context = vm.createContext({});
   const global = vm.runInContext("globalThis", context);
@@ -156,7 +158,12 @@ function makeFrame({
     Notification: function Notification() {},
   });
   if (channel) {
-    const handler = { postMessage: (text) => posted.push(text) };
+    const handler = {
+      postMessage: (text) => {
+        posted.push(text);
+        return channelAnswer(text, global);
+      },
+    };
     if (os === "windows") {
       global.chrome = { webview: handler };
     } else {

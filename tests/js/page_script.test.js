@@ -337,6 +337,33 @@ test("a reply calls the callback with the parsed result, or warns as the native 
   assert.equal(descriptor.writable || descriptor.configurable, false, "a page cannot replace the reply function");
 });
 
+test("answers to call messages come back with the message and reach the callbacks, whatever the page replaced", async () => {
+  // The native side answers "<callback id>:<JSON>"; anything else (mouse texts, dropped calls) gets undefined.
+  const frame = topFrame({
+    channelAnswer: (text, global) => {
+      if (!text.startsWith("{")) {
+        return global.Promise.resolve(undefined);
+      }
+      const message = JSON.parse(text);
+      const answer = message.message && message.message.cmd === "getAppName" ? "Corvanta" : "other";
+      return global.Promise.resolve(message.callback + ":" + JSON.stringify({ answer, text: "a:b" }));
+    },
+  });
+  frame.run(`
+    String.prototype.indexOf = () => -1;
+    String.prototype.slice = () => "forged";
+    Promise.prototype.then = function () { throw new Error("replaced"); };
+    (async () => { window.__value = await __CORVANTA_INVOKE__('corvanta', {__corvantaModule: 'App', message: {cmd: 'getAppName'}}); })();
+  `);
+  await settle();
+  assert.equal(JSON.stringify(frame.global.__value), '{"answer":"Corvanta","text":"a:b"}');
+  const message = frame.lastCall("getAppName");
+  assert.equal(frame.global["_" + message.callback], undefined, "both callbacks are gone");
+  assert.equal(frame.global["_" + message.error], undefined);
+  assert.equal(frame.run("ipc.postMessage('__corvanta_mousemove')"), undefined, "ipc.postMessage returns nothing");
+  assert.deepEqual(frame.warnings, []);
+});
+
 test("convertFileSrc forms asset-protocol addresses", () => {
   const cases = [
     { os: "linux", args: ["/home/ada/a b.png"], want: "asset://localhost/%2Fhome%2Fada%2Fa%20b.png" },

@@ -144,10 +144,14 @@ public:
     }
 
     // Posts text and answers the reply it got; none when it got no reply.
+    uint64_t calls = 0;  // numbers the posted messages as a shell does
+
     std::optional<Answer> post(const std::string& text, const std::string& label = "main",
                                const std::string& address = kLocalPage) {
         const size_t before = port.scripts.size();
-        bridge->receive({label, address}, text);
+        const size_t answered_before = port.answered.size();
+        const uint64_t number = ++calls;
+        const bool will_answer = bridge->receive({label, address, 0, number}, text);
         port.run_queued();
         std::optional<Answer> answer;
         for (size_t i = before; i < port.scripts.size(); ++i) {
@@ -156,6 +160,10 @@ public:
                 answer = Answer{reply->id % 2 == 1, reply->json};
             }
         }
+        // What receive promised, and the shell's number for the message on every answer.
+        if (will_answer != answer.has_value()) ADD_FAILURE() << "receive said " << will_answer << " for " << text;
+        for (size_t i = answered_before; i < port.answered.size(); ++i)
+            if (port.answered[i].call != number) ADD_FAILURE() << "an answer carries another message's number";
         return answer;
     }
 

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "content/local_origin.hpp"
 #include "app/startup_context.hpp"
@@ -18,6 +20,34 @@
 
 namespace corvanta::shell {
 
+// A posted message awaiting its answer. Dropping it unanswered lets the web view answer undefined, which the
+// page script ignores.
+class PendingAnswer {
+public:
+    PendingAnswer(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(gtk::GObjectPtr<JSCContext>::ref(context)) {}
+    PendingAnswer(PendingAnswer&& other) noexcept
+        : reply_(std::exchange(other.reply_, nullptr)), context_(std::move(other.context_)) {}
+    PendingAnswer(const PendingAnswer&) = delete;
+    PendingAnswer& operator=(const PendingAnswer&) = delete;
+    PendingAnswer& operator=(PendingAnswer&&) = delete;
+    ~PendingAnswer() {
+        if (reply_) webkit_script_message_reply_unref(reply_);
+    }
+    // Hands text to the page as the answer to its message.
+    void give(const std::string& text) {
+        GBytes* bytes = g_bytes_new(text.data(), text.size());
+        JSCValue* value = jsc_value_new_string_from_bytes(context_.get(), bytes);
+        g_bytes_unref(bytes);
+        webkit_script_message_reply_return_value(reply_, value);
+        g_object_unref(value);
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    gtk::GObjectPtr<JSCContext> context_;
+};
+
 struct WindowState {
     std::string label;
     GtkWindow* window = nullptr;  // owned by GTK until destroyed
@@ -26,6 +56,7 @@ struct WindowState {
     bool follows_desktop_theme = false;
     std::shared_ptr<content::LocalRequestHandler> local;  // holds the window's origin
     uint64_t document = 0;  // counts the documents committed in the web view: the current one's number
+    std::unordered_map<uint64_t, PendingAnswer> answers{};  // the current document's calls, by call number
 };
 
 struct AppState : std::enable_shared_from_this<AppState> {
@@ -40,9 +71,13 @@ struct AppState : std::enable_shared_from_this<AppState> {
     std::unique_ptr<bridge::ShellPort> port;
     std::unique_ptr<bridge::Bridge> bridge;  // after port: it holds a reference to it
 
-    // A text posted by a window's current document (label, text, document address and number); set by
-    // the bridge.
-    std::function<void(const std::string& label, std::string text, std::string address, uint64_t document)> on_call;
+    uint64_t calls = 0;  // numbers the posted messages
+
+    // A text posted by a window's current document (label, text, document address and number, call
+    // number); whether the call will be answered. Set by the bridge.
+    std::function<bool(const std::string& label, std::string text, std::string address, uint64_t document,
+                       uint64_t call)>
+        on_call;
 
     WindowState* window_of(WebKitWebView* view) {
         for (auto& [label, state] : windows)

@@ -132,6 +132,16 @@ public:
                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 
+    void answer_call(const std::string& label, uint64_t call, uint32_t callback_id,
+                     std::string_view result_json) override {
+        WindowState* window = find(label);
+        if (!window) return;
+        auto pending = window->answers.find(call);
+        if (pending == window->answers.end()) return ShellPort::answer_call(label, call, callback_id, result_json);
+        pending->second.give(std::to_string(callback_id) + ":" + std::string(result_json));
+        window->answers.erase(pending);
+    }
+
     bool is_current(const std::string& label, uint64_t document) const override {
         auto app = app_.lock();
         if (!app) return false;

@@ -14,13 +14,14 @@ struct Channel {
     std::string label;
 };
 
-void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+// Messages are answered through the web view's reply to the message: one message each way per call, where
+// running a script as the answer costs a second (its result) in both directions.
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* channel = static_cast<Channel*>(data);
     auto app = channel->app.lock();
-    if (!app) return;
+    if (!app) return TRUE;
     auto window = app->windows.find(channel->label);
-    if (window == app->windows.end()) return;
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (window == app->windows.end()) return TRUE;
     // Call messages are posted as text; anything else is not a call message.
     std::string text;
     if (jsc_value_is_string(value)) {
@@ -33,16 +34,28 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
         g_free(json);
     }
     // The web view layer's mouse texts serve windows without decorations, which this shell moves natively.
-    if (text == bridge::kMouseDownText || text == bridge::kMouseMoveText) return;
+    if (text == bridge::kMouseDownText || text == bridge::kMouseMoveText) return TRUE;
     const char* address = webkit_web_view_get_uri(window->second.web_view);
-    if (app->on_call) app->on_call(channel->label, std::move(text), address ? address : "", window->second.document);
+    const uint64_t call = ++app->calls;
+    const uint64_t document = window->second.document;
+    window->second.answers.emplace(call, PendingAnswer(reply, jsc_value_get_context(value)));
+    const bool answered_later =
+        app->on_call && app->on_call(channel->label, std::move(text), address ? address : "", document, call);
+    // The window may be gone by now.
+    if (!answered_later)
+        if (auto still = app->windows.find(channel->label); still != app->windows.end()) still->second.answers.erase(call);
+    return TRUE;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* channel = static_cast<Channel*>(data);
     if (auto app = channel->app.lock()) {
-        if (auto window = app->windows.find(channel->label); window != app->windows.end()) ++window->second.document;
+        if (auto window = app->windows.find(channel->label); window != app->windows.end()) {
+            ++window->second.document;
+            // The left document's messages can no longer be answered; the bridge warns its successor instead.
+            window->second.answers.clear();
+        }
     }
 }
 
@@ -50,10 +63,10 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 WebKitUserContentManager* make_content_manager(AppState& app, const std::string& label) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    g_signal_connect_data(manager, "script-message-received::corvanta", G_CALLBACK(on_message),
+    g_signal_connect_data(manager, "script-message-with-reply-received::corvanta", G_CALLBACK(on_message),
                           new Channel{app.weak_from_this(), label},
                           [](gpointer p, GClosure*) { delete static_cast<Channel*>(p); }, GConnectFlags(0));
-    webkit_user_content_manager_register_script_message_handler(manager, "corvanta");
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "corvanta", nullptr);
     return manager;
 }
 
@@ -72,9 +85,9 @@ Result<Ok> start_bridge(AppState& app, bridge::PathScope::Resolver resolver) {
     if (!created) return created.error();
     app.bridge = std::move(created).value();
     app.on_call = [weak = app.weak_from_this()](const std::string& label, std::string text, std::string address,
-                                                uint64_t document) {
-        if (auto state = weak.lock(); state && state->bridge)
-            state->bridge->receive({label, std::move(address), document}, text);
+                                                uint64_t document, uint64_t call) {
+        auto state = weak.lock();
+        return state && state->bridge && state->bridge->receive({label, std::move(address), document, call}, text);
     };
     return Ok{};
 }
