@@ -3,6 +3,9 @@ page of corvanta_local, against floor_webview's roundtrip mode (a message the na
 running a script). Each call is awaited before the next; the page times the loop with performance.now().
 Runs alternate between the two under one Xvfb. The local page is an application of its own that keeps
 rendering while it idles; the loop empties it first, so that both loops run beside an empty document.
+Both loops start after the same quiet second: right after a page has loaded, the machine is still busy
+with the load, its CPUs do not idle between the steps of a round trip, and round trips run up to twice
+as fast for the first thousand or so calls.
 
     python3 bench/roundtrip.py [--build build/default] [--runs 5] [--calls 2000] [--cpu N]
 
@@ -52,6 +55,7 @@ const call = () => new Promise(resolve => {
   window.webkit.messageHandlers.floor.postMessage(id);
 });
 addEventListener('load', async () => {
+  await new Promise(resolve => setTimeout(resolve, %(quiet)d));
   for (let i = 0; i < %(warm)d; i++) await call();
   let last;
   const start = performance.now();
