@@ -49,6 +49,9 @@ class LocalPage(unittest.TestCase):
             with open(os.path.join(home, "Downloads", "sub", "y.txt"), "w") as f:
                 f.write("y")
             notes = os.path.join(data, "notes.txt")
+            # Large answers cross the channel whole; a colon in the text is no separator.
+            with open(os.path.join(data, "big.txt"), "w", encoding="utf-8") as f:
+                f.write("\u00e9:" * 1_000_000)
             result, app = probe(display, "local", """
                 const fs = (cmd, args) => call('Fs', Object.assign({cmd}, args));
                 return {
@@ -75,6 +78,12 @@ class LocalPage(unittest.TestCase):
                   permission: await call('Notification', {cmd: 'requestNotificationPermission'}),
                   granted: await call('Notification', {cmd: 'isNotificationPermissionGranted'}),
                   notificationState: Notification.permission,
+                  big: await fs('readTextFile', {path: 'big.txt', options: {dir: 22}})
+                    .then(a => a.ok && a.ok.length === 2000000 && a.ok === '\\u00e9:'.repeat(1000000)),
+                  // Answers from the worker pool and from the event loop, interleaved, each to its own call.
+                  mixed: (await Promise.all([...Array(40)].map((_, i) => i %% 2
+                    ? call('App', {cmd: 'getAppName'}) : fs('readTextFile', {path: %(notes)s}))))
+                    .map(a => a.ok).join(''),
                 };""" % {
                 "notes": json.dumps(notes),
                 "deep": json.dumps(os.path.join(data, "deep", "er", "x.txt")),
@@ -109,6 +118,8 @@ class LocalPage(unittest.TestCase):
         self.assertEqual(result["permission"], {"ok": "denied"})
         self.assertEqual(result["granted"], {"ok": False})
         self.assertEqual(result["notificationState"], "denied")
+        self.assertTrue(result["big"])
+        self.assertEqual(result["mixed"], "ABCorvanta" * 20)
 
     def test_calls_without_the_right_key_are_dropped(self):
         with Display() as display:
