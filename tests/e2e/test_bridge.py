@@ -80,6 +80,18 @@ class LocalPage(unittest.TestCase):
                   notificationState: Notification.permission,
                   big: await fs('readTextFile', {path: 'big.txt', options: {dir: 22}})
                     .then(a => a.ok && a.ok.length === 2000000 && a.ok === '\\u00e9:'.repeat(1000000)),
+                  // An answer follows the scripts its call ran: each emit's delivery is in before its answer.
+                  order: await (async () => {
+                    const got = [];
+                    const handler = window.__CORVANTA__.transformCallback(e => got.push(e.payload), false);
+                    await call('Event', {cmd: 'listen', event: 'ping', handler});
+                    const seen = [];
+                    for (let i = 0; i < 5; i++) {
+                      await call('Event', {cmd: 'emit', event: 'ping', payload: JSON.stringify(i)});
+                      seen.push(got.length);
+                    }
+                    return seen.join(',');
+                  })(),
                   // Answers from the worker pool and from the event loop, interleaved, each to its own call.
                   mixed: (await Promise.all([...Array(40)].map((_, i) => i %% 2
                     ? call('App', {cmd: 'getAppName'}) : fs('readTextFile', {path: %(notes)s}))))
@@ -119,6 +131,7 @@ class LocalPage(unittest.TestCase):
         self.assertEqual(result["granted"], {"ok": False})
         self.assertEqual(result["notificationState"], "denied")
         self.assertTrue(result["big"])
+        self.assertEqual(result["order"], "1,2,3,4,5")
         self.assertEqual(result["mixed"], "ABCorvanta" * 20)
 
     def test_calls_without_the_right_key_are_dropped(self):
