@@ -1,5 +1,6 @@
-// The web view layer: `ipc`, the page's one way into the web view's message channel, and the two mouse
-// texts that the window shell reads to move and resize windows without decorations.
+// The web view layer: `ipc`, the page's one way into the web view's message channel, the answers that come
+// back with call messages, and the two mouse texts that the window shell reads to move and resize windows
+// without decorations.
 (function (os) {
   "use strict";
 
