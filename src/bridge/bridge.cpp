@@ -143,13 +143,13 @@ bool may_block(const CallMessage& message) {
 // need the shell (windows, dialogs, clipboard, events) run as tasks of the event loop, never inside the
 // receipt of a call.
 void dispatch(const std::shared_ptr<State>& state, const std::string& label, CallMessage message, const Reply& reply) {
-    auto shared = std::make_shared<const CallMessage>(std::move(message));
-    if (!may_block(*shared)) {
-        Outcome outcome = run_module(Invocation{state, label}, *shared);
+    if (!may_block(message)) {
+        Outcome outcome = run_module(Invocation{state, label}, message);
         if (const auto* answer = std::get_if<Answer>(&outcome)) return reply.answer(*answer);
         state->port.post([step = std::get<MainStep>(std::move(outcome)), reply] { step(reply); });
         return;
     }
+    auto shared = std::make_shared<const CallMessage>(std::move(message));
     state->port.spawn([state, label, shared, reply] {
         Outcome outcome = run_module(Invocation{state, label}, *shared);
         state->port.post([outcome = std::move(outcome), reply] { finish(std::move(outcome), reply); });

@@ -145,6 +145,10 @@ std::string reply_script(uint32_t callback_id, std::string_view result_json) {
     return std::string(kReplyFunction) + "(" + std::to_string(callback_id) + "," + json_string(result_json) + ")";
 }
 
+std::string call_answer(uint32_t callback_id, std::string_view result_json) {
+    return std::to_string(callback_id) + ":" + std::string(result_json);
+}
+
 std::string console_error_script(std::string_view text) { return "console.error(" + json_string(text) + ")"; }
 
 }  // namespace corvanta::bridge

@@ -58,6 +58,9 @@ inline constexpr std::string_view kReplyFunction = "__CORVANTA_REPLY__";
 
 // Calls the reply function with the id and result_json (well-formed JSON) as a string for JSON.parse.
 std::string reply_script(uint32_t callback_id, std::string_view result_json);
+// The same answer as text handed back with the call's own message: "<callback id>:<result_json>", which the
+// web view layer of the page script passes on to the reply function.
+std::string call_answer(uint32_t callback_id, std::string_view result_json);
 // The warning a reply script gives when the page has no callback of that id.
 std::string missing_callback_script(uint32_t callback_id);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/call.hpp"
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/window_ops.hpp"
 #include "shell/shell.hpp"
@@ -138,7 +139,7 @@ public:
         if (!window) return;
         auto pending = window->answers.find(call);
         if (pending == window->answers.end()) return ShellPort::answer_call(label, call, callback_id, result_json);
-        pending->second.give(std::to_string(callback_id) + ":" + std::string(result_json));
+        pending->second.give(bridge::call_answer(callback_id, result_json));
         window->answers.erase(pending);
     }
 
