@@ -9,6 +9,7 @@
 #include "bridge/commands.hpp"
 #include "bridge/path_ops.hpp"
 #include "content/local_origin.hpp"
+#include "support/log_text.hpp"
 #include "support/url.hpp"
 #include "support/utf8.hpp"
 
@@ -37,7 +38,7 @@ std::string key_excerpt(std::string_view received) {
         utf8::decode_next(received, pos);
         ++count;
     }
-    std::string excerpt = json_string(received.substr(0, pos));
+    std::string excerpt = log_text::escape(json_string(received.substr(0, pos)));
     if (pos < received.size()) excerpt += "...";
     return excerpt;
 }
@@ -228,11 +229,13 @@ bool Bridge::receive(const CallOrigin& origin, std::string_view text) {
     CallMessage& message = *parsed;
 
     if (!message.key) {
-        state.config.diagnostics("call dropped: window `" + origin.label + "` sent a call without the invoke key");
+        state.config.diagnostics("call dropped: window `" + log_text::escape(origin.label) +
+                                 "` sent a call without the invoke key");
         return false;
     }
     if (!same_key(*message.key, state.config.invoke_key)) {
-        state.config.diagnostics("call dropped: window `" + origin.label + "` sent a call with a wrong invoke key " +
+        state.config.diagnostics("call dropped: window `" + log_text::escape(origin.label) +
+                                 "` sent a call with a wrong invoke key " +
                                  key_excerpt(*message.key));
         return false;
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/content_type.hpp"
+#include "support/log_text.hpp"
 #include "support/percent.hpp"
 #include "support/utf8.hpp"
 
@@ -171,7 +172,8 @@ Result<Response> LocalRequestHandler::handle(std::string_view url) const {
         body = table_.get(served_key);
         if (body) break;
         if (&candidate == &candidates[0] && hooks_.diagnostics) {
-            hooks_.diagnostics("Asset `" + request_path + "` not found; fallback to " + request_path + ".html");
+            const std::string named = log_text::escape(request_path);
+            hooks_.diagnostics("Asset `" + named + "` not found; fallback to " + named + ".html");
         }
     }
     if (!body) return Error{"asset not found: " + request_path};

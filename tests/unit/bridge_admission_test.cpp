@@ -4,6 +4,7 @@
 
 #include "app/startup_context.hpp"
 #include "bridge_harness.hpp"
+#include "support/log_text.hpp"
 
 using namespace corvanta;
 using namespace corvanta::testing;
@@ -67,7 +68,7 @@ TEST_F(Admission, CallWithAWrongKeyIsDroppedAndTheLineNeverHoldsTheKey) {
     const std::string key = kTestKey;
     const std::vector<std::string> received = {
         "", "x", key + "x", "x" + key, key.substr(0, 19), key.substr(0, 19) + "?", key + key, std::string(4096, 'k'),
-        "\"quoted\"\n</script>",
+        "\"quoted\"\n</script>", "\x7f\u009b[2J\u2028", "\xc2\x9b\x1b]0;x\x07",
     };
     for (const std::string& value : received) {
         SCOPED_TRACE(value);
@@ -78,6 +79,8 @@ TEST_F(Admission, CallWithAWrongKeyIsDroppedAndTheLineNeverHoldsTheKey) {
         EXPECT_TRUE(diagnostics[0].starts_with("call dropped: window `main` sent a call with a wrong invoke key "));
         EXPECT_EQ(diagnostics[0].find(key), std::string::npos);
         EXPECT_EQ(diagnostics[0].find('\n'), std::string::npos);
+        // Nor anything else that a terminal would act on.
+        EXPECT_EQ(log_text::escape(diagnostics[0]), diagnostics[0]);
     }
     EXPECT_TRUE(port.scripts.empty());
 }

@@ -99,6 +99,13 @@ TEST(LocalOrigin, AnswersFromTheEmbeddedTable) {
         {"corvanta://localhost/../dist/index.html", "/index.html", "text/html", "../dist/index.html"},
         {"corvanta://localhost/%2e%2e/assets/index-f5t6VZMD.css", "/index.html", "text/html", "../assets/index-f5t6VZMD.css"},
         {"corvanta://localhost/C:/assets/index-f5t6VZMD.css", "/index.html", "text/html", "C:/assets/index-f5t6VZMD.css"},
+        // The line names the path with its controls escaped: a request cannot start a line of its own.
+        {"corvanta://localhost/x%0D%0AAsset%20%60y%60%20found", "/index.html", "text/html",
+         "x\\u000d\\u000aAsset `y` found"},
+        {"corvanta://localhost/%1B[2J%7F%C2%9B%E2%80%A8%E2%80%A9%00", "/index.html", "text/html",
+         "\\u001b[2J\\u007f\\u009b\\u2028\\u2029\\u0000"},
+        // Ill-formed UTF-8 is decoded as U+FFFD before it is named.
+        {"corvanta://localhost/%9B%FF", "/index.html", "text/html", "\ufffd\ufffd"},
         // Another host: an empty path, so the index document, without a fallback line.
         {"corvanta://example.com/assets/index-f5t6VZMD.css", "/index.html", "text/html", ""},
         {"corvanta://localhost.example/", "/index.html", "text/html", "example"},

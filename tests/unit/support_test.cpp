@@ -1,3 +1,4 @@
+#include "support/log_text.hpp"
 #include "support/random.hpp"
 #include "support/semver.hpp"
 #include "support/z85.hpp"
@@ -61,4 +62,29 @@ TEST(SecureRandom, UuidsAreVersionFourAndDistinct) {
         seen.insert(*id);
     }
     EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(LogText, EscapesWhatCouldBreakOrDriveALine) {
+    struct Case {
+        std::string_view text;
+        std::string_view escaped;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {"", ""},
+        {"assets/a b.png", "assets/a b.png"},
+        // Kept: backslashes, quotes, letters beyond ASCII, U+00A0 (after C1) and U+2027 (before the separators).
+        {"C:\\x\\u000a \"é\" \u00a0\u2027\u202a", "C:\\x\\u000a \"é\" \u00a0\u2027\u202a"},
+        {"a\r\nAsset `x` found", "a\\u000d\\u000aAsset `x` found"},
+        {"\0\t\x1b[2J\x1f"sv, "\\u0000\\u0009\\u001b[2J\\u001f"},
+        {"\x7f", "\\u007f"},
+        {"\u0080\u0085\u009b[31m\u009f", "\\u0080\\u0085\\u009b[31m\\u009f"},
+        {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
+        // Bytes outside well-formed UTF-8, a lone 0x9B among them, one escape each.
+        {"\x9b[2J \xc3 \xe2\x80 \xff", "\\x9b[2J \\xc3 \\xe2\\x80 \\xff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(log_text::escape(c.text), c.escaped);
+    }
 }
