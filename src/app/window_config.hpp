@@ -83,6 +83,21 @@ bool is_valid_label(std::string_view label);
 inline constexpr char kInvalidLabelMessage[] =
     "Window label must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 
+// Every size and position that reaches the window system, from a description or a window command, in either
+// unit: finite, from -32768 to 32767 for a position and from 0 to 32767 for a size. That is the 16-bit
+// coordinate space of X11 (which holds positions as INT16), beyond any screen, and keeps every product
+// with a scale factor far inside int. A value outside fails with "{name} out of range: {value} is not a
+// number from {min} to {max}"; nothing is clamped.
+enum class Extent { Size, Position };
+Result<Ok> check_extent(std::string_view name, double value, Extent kind);
+
+// A title holding NUL would be cut there by the window system, so what reads back would differ from what was
+// set: such a title is refused, from a description and from a window command alike.
+Result<Ok> check_title(std::string_view title);
+
+// The description's title, sizes and positions by the two rules above; the label has its own (is_valid_label).
+Result<Ok> check_window_description(const WindowConfig& config);
+
 // The theme and title-bar style texts, compared after Unicode lower-casing; anything unrecognised gives
 // Light and Visible.
 Theme theme_from_text(std::string_view text);

@@ -75,6 +75,9 @@ Result<Out> read_pair(const json::Value& value, std::string_view what, std::stri
     const std::string name = std::string(*unit == Unit::Physical ? "Physical" : "Logical") + std::string(what);
     if (auto read = json::Fields(name).required(first, a, number).required(second, b, number).read(data->value); !read)
         return read.error();
+    const Extent kind = std::is_same_v<Out, Size> ? Extent::Size : Extent::Position;
+    if (auto checked = check_extent(first, a, kind); !checked) return checked.error();
+    if (auto checked = check_extent(second, b, kind); !checked) return checked.error();
     Out out;
     out.unit = *unit;
     if constexpr (std::is_same_v<Out, Size>) {
@@ -119,6 +122,9 @@ Result<IconSource> read_icon_source(const json::Value& value) {
                                   .required<uint32_t>("height", rgba.height, json::read_u32)
                                   .read(value))
         return mismatch;
+    if (auto checked = check_extent("width", rgba.width, Extent::Size); !checked) return checked.error();
+    if (auto checked = check_extent("height", rgba.height, Extent::Size); !checked) return checked.error();
+    if (rgba.width == 0 || rgba.height == 0) return Error{"invalid icon: it has no pixels"};
     const uint64_t expected = uint64_t{rgba.width} * rgba.height * 4;
     if (rgba.rgba.size() != expected)
         return Error{"invalid icon: " + std::to_string(rgba.width) + " by " + std::to_string(rgba.height) +
@@ -182,6 +188,7 @@ Result<ManageRequest> read_action(const json::Value& value) {
             if (!p) return p.error();
             auto title = json::read_string(**p);
             if (!title) return title.error();
+            if (auto checked = check_title(*title); !checked) return checked.error();
             request.action.payload = std::move(title).value();
             break;
         }
@@ -298,6 +305,7 @@ Outcome run_window(const Invocation& call, std::string_view command, const json:
                             .read(data->value);
             !read)
             return Answer(read.error());
+        if (auto checked = check_window_description(config); !checked) return Answer(checked.error());
         return MainStep([state, config = std::move(config)](Reply reply) mutable {
             if (!is_valid_label(config.label)) return reply.fail(kInvalidLabelMessage);
             const auto open = state->port.window_labels();

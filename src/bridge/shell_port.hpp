@@ -79,7 +79,7 @@ enum class WindowOp : uint8_t {
     SetCursorVisible,
     SetIgnoreCursorEvents,
     // Actions with other payloads.
-    SetTitle,              // std::string
+    SetTitle,              // std::string, without NUL (check_title)
     SetSize,               // Size
     SetMinSize,            // std::optional<Size>: none lifts the limit
     SetMaxSize,            // std::optional<Size>
@@ -100,7 +100,7 @@ std::optional<WindowOp> window_op_from_name(std::string_view name);
 
 enum class Unit : uint8_t { Logical, Physical };
 
-// Physical sizes and positions hold whole numbers (sizes 0 to 2^32-1, positions 32-bit signed).
+// Every value lies in the range of check_extent; physical ones are whole numbers.
 struct Size {
     Unit unit = Unit::Logical;
     double width = 0;
@@ -120,7 +120,8 @@ struct ImageIcon {
     std::vector<uint8_t> bytes;
 };
 
-// Straight RGBA, rows top to bottom; rgba.size() == width * height * 4 (checked by the core).
+// Straight RGBA, rows top to bottom; rgba.size() == width * height * 4, both from 1 to 32767 (checked by the
+// core).
 struct RgbaIcon {
     std::vector<uint8_t> rgba;
     uint32_t width = 0;
@@ -257,7 +258,7 @@ public:
 
     // Labels of the open windows.
     virtual std::vector<std::string> window_labels() const = 0;
-    // Opens a window (the core has checked the label: valid and not in use).
+    // Opens a window (the core has checked the label, valid and not in use, and check_window_description).
     virtual void create_window(WindowConfig config, Completion<Ok> done) = 0;
     // Carries out a "manage" sub-command on an open window; answers JSON text (see WindowOp) or a failure. A
     // window closed meanwhile fails with "webview not found: invalid label or it was closed".

@@ -217,6 +217,41 @@ class HostileReplies(unittest.TestCase):
         self.assertIn('</script>\u2028"x.txt', result["missing"]["err"])
 
 
+class HostileValues(unittest.TestCase):
+    def test_numbers_titles_and_request_paths_from_a_local_page(self):
+        with Display() as display:
+            app = start(display, "local", r"""
+                const manage = (type, payload) => call('Window', {cmd: 'manage', data: {cmd: {type, payload}}});
+                const before = await manage('innerSize');
+                const refused = [
+                  await manage('setSize', {type: 'Logical', data: {width: 1e300, height: 600}}),
+                  await manage('setSize', {type: 'Physical', data: {width: 4e9, height: 600}}),
+                  await manage('setPosition', {type: 'Logical', data: {x: -1e19, y: 0}}),
+                  await manage('setTitle', 'a\u0000b'),
+                  await call('Window', {cmd: 'createWebview', data: {options: {label: 'w', height: -600}}}),
+                ];
+                await fetch('/x%0D%0AAsset%20%60forged%60%20found');
+                return {before, refused, after: await manage('innerSize'), title: await manage('title')};""")
+            self.addCleanup(app.cleanup)
+            [result] = probes(app, 1)
+            _, err = app.kill()
+        self.assertEqual(result["refused"], [
+            {"err": "width out of range: 1e+300 is not a number from 0 to 32767"},
+            {"err": "width out of range: 4e+09 is not a number from 0 to 32767"},
+            {"err": "x out of range: -1e+19 is not a number from -32768 to 32767"},
+            {"err": "invalid title: a window title cannot hold NUL (U+0000)"},
+            {"err": "height out of range: -600 is not a number from 0 to 32767"},
+        ])
+        # The window stays as it was.
+        self.assertEqual(result["after"], result["before"])
+        self.assertEqual(result["title"], {"ok": "Corvanta Local"})
+        # The request path cannot start a line of its own on standard error.
+        lines = err.decode().splitlines()
+        self.assertIn("Asset `x\\u000d\\u000aAsset `forged` found` not found; "
+                      "fallback to x\\u000d\\u000aAsset `forged` found.html", lines)
+        self.assertFalse([l for l in lines if l.startswith("Asset `forged`")], lines)
+
+
 class HostileShellTargets(unittest.TestCase):
     def test_the_target_reaches_the_program_as_one_argument_and_never_as_an_option(self):
         # A stand-in for a browser on PATH records the arguments it gets, one per line.

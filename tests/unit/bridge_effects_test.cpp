@@ -101,6 +101,68 @@ TEST_F(Effects, ManagePayloadsArriveTyped) {
     EXPECT_EQ(port.managed.size(), before + 1);
 }
 
+// Hostile numbers and titles fail while the call is read, so the window never sees them.
+TEST_F(Effects, OutOfRangeNumbersAndNulTitlesNeverReachTheWindow) {
+    const struct {
+        std::string type;
+        std::string payload;
+        std::string failure;
+    } cases[] = {
+        {"setSize", R"({"type":"Logical","data":{"width":1e300,"height":600}})",
+         "width out of range: 1e+300 is not a number from 0 to 32767"},
+        {"setSize", R"({"type":"Physical","data":{"width":4000000000,"height":600}})",
+         "width out of range: 4e+09 is not a number from 0 to 32767"},
+        {"setSize", R"({"type":"Logical","data":{"width":800,"height":-1}})",
+         "height out of range: -1 is not a number from 0 to 32767"},
+        {"setMinSize", R"({"type":"Logical","data":{"width":-0.5,"height":10}})",
+         "width out of range: -0.5 is not a number from 0 to 32767"},
+        {"setMaxSize", R"({"type":"Logical","data":{"width":10,"height":32767.5}})",
+         "height out of range: 32767.5 is not a number from 0 to 32767"},
+        {"setPosition", R"({"type":"Logical","data":{"x":-1e19,"y":0}})",
+         "x out of range: -1e+19 is not a number from -32768 to 32767"},
+        {"setPosition", R"({"type":"Physical","data":{"x":0,"y":2147483647}})",
+         "y out of range: 2147483647 is not a number from -32768 to 32767"},
+        {"setCursorPosition", R"({"type":"Logical","data":{"x":32768,"y":0}})",
+         "x out of range: 32768 is not a number from -32768 to 32767"},
+        {"setTitle", R"("a\u0000b")", "invalid title: a window title cannot hold NUL (U+0000)"},
+        {"setIcon", R"({"icon":{"rgba":[],"width":4294967295,"height":0}})",
+         "width out of range: 4294967295 is not a number from 0 to 32767"},
+        {"setIcon", R"({"icon":{"rgba":[],"width":0,"height":0}})", "invalid icon: it has no pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type + " " + c.payload);
+        EXPECT_EQ(manage(R"({"type":")" + c.type + R"(","payload":)" + c.payload + "}"), failed(c.failure));
+    }
+    EXPECT_TRUE(port.managed.empty());
+
+    // The edges of each range are allowed.
+    manage(R"({"type":"setSize","payload":{"type":"Logical","data":{"width":0,"height":32767}}})");
+    manage(R"({"type":"setPosition","payload":{"type":"Logical","data":{"x":-32768,"y":32767}}})");
+    manage(R"({"type":"setTitle","payload":"a\u0001b"})");
+    EXPECT_EQ(port.managed.size(), 3u);
+
+    // A description is held to the same rules, field by field, and opens no window.
+    const struct {
+        std::string options;
+        std::string failure;
+    } descriptions[] = {
+        {R"({"label":"w","width":1e300})", "width out of range: 1e+300 is not a number from 0 to 32767"},
+        {R"({"label":"w","height":-600})", "height out of range: -600 is not a number from 0 to 32767"},
+        {R"({"label":"w","x":40000,"y":0})", "x out of range: 40000 is not a number from -32768 to 32767"},
+        {R"({"label":"w","y":-40000})", "y out of range: -40000 is not a number from -32768 to 32767"},
+        {R"({"label":"w","minWidth":-1})", "minWidth out of range: -1 is not a number from 0 to 32767"},
+        {R"({"label":"w","min-height":4e9})", "minHeight out of range: 4e+09 is not a number from 0 to 32767"},
+        {R"({"label":"w","maxWidth":1e20})", "maxWidth out of range: 1e+20 is not a number from 0 to 32767"},
+        {R"({"label":"w","maxHeight":-1e-300})", "maxHeight out of range: -1e-300 is not a number from 0 to 32767"},
+        {R"({"label":"w","title":"a\u0000b"})", "invalid title: a window title cannot hold NUL (U+0000)"},
+    };
+    for (const auto& d : descriptions) {
+        SCOPED_TRACE(d.options);
+        EXPECT_EQ(call("Window", R"({"cmd":"createWebview","data":{"options":)" + d.options + "}}"), failed(d.failure));
+    }
+    EXPECT_TRUE(port.created.empty());
+}
+
 TEST_F(Effects, ManageActsOnTheLabelledWindow) {
     port.labels = {"main", "second"};
     manage(R"({"type":"center"})");

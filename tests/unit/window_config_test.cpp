@@ -305,4 +305,51 @@ TEST(WindowConfig, LabelRule) {
     for (const auto& l : labels) EXPECT_EQ(is_valid_label(l.label), l.valid) << l.label;
 }
 
+TEST(WindowConfig, ExtentRule) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double value;
+        Extent kind;
+        bool allowed;
+    } cases[] = {
+        {0, Extent::Size, true},
+        {-0.0, Extent::Size, true},
+        {32767, Extent::Size, true},
+        {0.4, Extent::Size, true},
+        {std::numeric_limits<double>::denorm_min(), Extent::Size, true},
+        {-std::numeric_limits<double>::denorm_min(), Extent::Size, false},
+        {32767.0001, Extent::Size, false},
+        {-1, Extent::Size, false},
+        {-32768, Extent::Position, true},
+        {32767, Extent::Position, true},
+        {-32768.5, Extent::Position, false},
+        {32768, Extent::Position, false},
+        {4e9, Extent::Size, false},
+        {1e300, Extent::Position, false},
+        {-1e300, Extent::Position, false},
+        {inf, Extent::Size, false},
+        {-inf, Extent::Position, false},
+        {nan, Extent::Size, false},
+        {nan, Extent::Position, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(check_extent("width", c.value, c.kind).ok(), c.allowed);
+    }
+    EXPECT_EQ(check_extent("width", inf, Extent::Size).error().message,
+              "width out of range: inf is not a number from 0 to 32767");
+    EXPECT_EQ(check_extent("x", nan, Extent::Position).error().message,
+              "x out of range: nan is not a number from -32768 to 32767");
+}
+
+TEST(WindowConfig, TitleRule) {
+    for (const std::string& title : {""s, "Corvanta"s, "a\x01\x7f\u2028b"s, "中文"s})
+        EXPECT_TRUE(check_title(title).ok()) << title;
+    for (const std::string& title : {"a\0b"s, "\0"s, "ab\0"s})
+        EXPECT_EQ(check_title(title).error().message, "invalid title: a window title cannot hold NUL (U+0000)");
+    // The compiled-in description passes both rules.
+    EXPECT_TRUE(check_window_description(*parse_window_config(kWindowConfigDocument)).ok());
+}
+
 }  // namespace

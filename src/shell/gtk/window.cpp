@@ -65,6 +65,7 @@ Result<Window> WindowBuilder::build() && {
     AppState& app = *app_.state();
     WindowConfig& c = config_;
     if (!is_valid_label(c.label)) return Error{kInvalidLabelMessage};
+    if (auto checked = check_window_description(c); !checked) return checked.error();
     if (app.windows.count(c.label)) return Error{"a window with label `" + c.label + "` already exists"};
     const bool plain_http = app.context.manifest.security.plain_http;
     auto address = resolve_start_address(c.url, content::local_origin(plain_http));

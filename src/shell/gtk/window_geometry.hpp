@@ -5,6 +5,7 @@
 
 namespace corvanta::shell::gtk {
 
+// Whole pixels of a value inside the core's bounds (check_extent), so the result always fits.
 int px(double logical);
 
 // The monitor that holds the window (the primary, or the first, before it is placed).
