@@ -400,6 +400,90 @@ std::string response_json(const HttpResponse& response, ResponseType type) {
     return text_of(buffer);
 }
 
+bool in_scope(const State& state, std::string_view address) {
+    return std::any_of(state.http_scope.begin(), state.http_scope.end(),
+                       [&](const glob::Pattern& p) { return p.matches(address); });
+}
+
+Error out_of_scope(std::string_view address) {
+    return Error{"url not allowed on the configured scope: " + std::string(address)};
+}
+
+// https://fetch.spec.whatwg.org/#redirect-status
+bool is_redirect(uint16_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool same_name(std::string_view a, std::string_view b) { return lower_ascii(std::string(a)) == lower_ascii(std::string(b)); }
+
+void remove_headers(HeaderList& headers, std::initializer_list<std::string_view> names) {
+    std::erase_if(headers, [&](const auto& h) {
+        return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return same_name(h.first, n); });
+    });
+}
+
+// No Location header wins over a redirect status, as in the Fetch standard.
+std::optional<std::string> location_of(const HttpResponse& response) {
+    for (const auto& [name, value] : response.headers)
+        if (same_name(name, "location")) return value;
+    return std::nullopt;
+}
+
+// Fetch's limit on a redirect chain (https://fetch.spec.whatwg.org/#http-redirect-fetch, step 5).
+constexpr uint32_t kDefaultRedirectLimit = 20;
+
+// The next request of a redirect chain (https://fetch.spec.whatwg.org/#http-redirect-fetch), or none when the
+// response is the answer: not a redirect, or a client that follows none. Every hop is tested against the
+// HTTP scope before it is sent, so that a server inside the scope cannot lead the client outside it.
+Result<std::optional<HttpRequest>> next_hop(const State& state, const HttpRequest& sent, const HttpResponse& response,
+                                            uint32_t followed, std::optional<uint32_t> max_redirections) {
+    if (!is_redirect(response.status) || max_redirections == 0u) return std::optional<HttpRequest>();
+    const auto location = location_of(response);
+    if (!location) return std::optional<HttpRequest>();
+    const auto from = url::parse(sent.url);
+    const auto target = from ? url::parse(*location, *from) : std::nullopt;
+    if (!target) return Error{"invalid redirect location: " + *location};
+    if (!in_scope(state, target->href())) return out_of_scope(target->href());
+    if (target->scheme() != "http" && target->scheme() != "https")
+        return Error{"redirect to an address that is not HTTP: " + target->href()};
+    const uint32_t limit = max_redirections.value_or(kDefaultRedirectLimit);
+    if (followed >= limit) return Error{"too many redirects: more than " + std::to_string(limit)};
+
+    HttpRequest next = sent;
+    std::string address(target->without_query_and_fragment());
+    if (auto query = target->query()) address += "?" + std::string(*query);
+    next.url = std::move(address);
+    // Steps 12 and 13: a POST turned into a GET by 301 or 302, anything but GET or HEAD by 303, loses its
+    // body and the headers that describe it; credentials stay with the origin they were meant for.
+    if (((response.status == 301 || response.status == 302) && sent.method == "POST") ||
+        (response.status == 303 && sent.method != "GET" && sent.method != "HEAD")) {
+        next.method = "GET";
+        next.body.reset();
+        remove_headers(next.headers, {"Content-Encoding", "Content-Language", "Content-Location", "Content-Type"});
+    }
+    if (!from || from->origin() != target->origin())
+        remove_headers(next.headers, {"Authorization", "Cookie", "Proxy-Authorization"});
+    return std::optional<HttpRequest>(std::move(next));
+}
+
+// Sends one hop and, while the answer is a redirect to follow, the next; answers the page with the last.
+void send_hops(std::shared_ptr<State> state, State::Client client, HttpRequest request, uint32_t followed,
+               ResponseType type, Reply reply) {
+    auto sent = std::make_shared<HttpRequest>(request);
+    client.transport->send(std::move(request), [state, client, sent, followed, type,
+                                                reply](Result<HttpResponse> response) {
+        if (!response) return reply.fail(response.error().message);
+        auto next = next_hop(*state, *sent, *response, followed, client.max_redirections);
+        if (!next) return reply.fail(next.error().message);
+        if (*next) return send_hops(state, client, std::move(**next), followed + 1, type, reply);
+        auto shared = std::make_shared<HttpResponse>(std::move(response).value());
+        state->port.spawn([state, reply, type, shared] {
+            std::string json = response_json(*shared, type);
+            state->port.post([reply, json = std::move(json)] { reply.succeed(json); });
+        });
+    });
+}
+
 std::optional<uint32_t> fresh_client_id(const State& state) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const auto n = random::u64();
@@ -428,7 +512,7 @@ Outcome run_http(const Invocation& call, std::string_view command, const json::V
             std::lock_guard guard(state->clients_lock);
             const auto id = fresh_client_id(*state);
             if (!id) return reply.fail("failed to draw a client id");
-            state->clients.emplace(*id, std::move(client));
+            state->clients.emplace(*id, State::Client{std::move(client), options.max_redirections});
             reply.succeed(json_uint(*id));
         });
     }
@@ -451,12 +535,9 @@ Outcome run_http(const Invocation& call, std::string_view command, const json::V
         !read)
         return Answer(read.error());
 
-    const std::string& address = options.url->href();
-    const bool in_scope = std::any_of(state->http_scope.begin(), state->http_scope.end(),
-                                      [&](const glob::Pattern& p) { return p.matches(address); });
-    if (!in_scope) return Answer(Error{"url not allowed on the configured scope: " + address});
+    if (!in_scope(*state, options.url->href())) return Answer(out_of_scope(options.url->href()));
 
-    std::shared_ptr<HttpClient> transport;
+    State::Client transport;
     {
         std::lock_guard guard(state->clients_lock);
         const auto found = state->clients.find(client);
@@ -468,14 +549,7 @@ Outcome run_http(const Invocation& call, std::string_view command, const json::V
     const ResponseType type = options.response_type.value_or(ResponseType::Json);
 
     return MainStep([state, transport, request = std::move(request).value(), type](Reply reply) mutable {
-        transport->send(std::move(request), [state, reply, type](Result<HttpResponse> response) {
-            if (!response) return reply.fail(response.error().message);
-            auto shared = std::make_shared<HttpResponse>(std::move(response).value());
-            state->port.spawn([state, reply, type, shared] {
-                std::string json = response_json(*shared, type);
-                state->port.post([reply, json = std::move(json)] { reply.succeed(json); });
-            });
-        });
+        send_hops(state, transport, std::move(request), 0, type, reply);
     });
 }
 

@@ -41,8 +41,13 @@ struct Bridge::State {
 
     ListenerRegistry listeners;
 
+    // A client's transport, and how many redirects the core follows for it (none: the default limit).
+    struct Client {
+        std::shared_ptr<HttpClient> transport;
+        std::optional<uint32_t> max_redirections;
+    };
     std::mutex clients_lock;
-    std::unordered_map<uint32_t, std::shared_ptr<HttpClient>> clients;
+    std::unordered_map<uint32_t, Client> clients;
 };
 
 namespace detail {

@@ -198,14 +198,15 @@ std::optional<Program> program_from_name(std::string_view name);
 // ---- HTTP -------------------------------------------------------------------------------------------------
 
 struct HttpClientOptions {
-    std::optional<uint32_t> max_redirections;  // none: the transport's default; 0: follow none
+    // Applied by the core, which follows redirects itself (HttpClient::send): none, at most 20; 0, none.
+    std::optional<uint32_t> max_redirections;
     std::optional<std::chrono::milliseconds> connect_timeout;
 };
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
-// Checked and encoded by the core: the URL is absolute and inside the HTTP scope, its query already
-// appended; the method is an HTTP token; names and values hold no CR, LF or NUL; the body is encoded and its
+// Checked and encoded by the core: the URL is absolute, without fragment, inside the HTTP scope, its query
+// already appended; the method is an HTTP token; names and values hold no CR, LF or NUL; the body is encoded and its
 // Content-Type is among the headers when the body needs one.
 struct HttpRequest {
     std::string method;
@@ -216,7 +217,7 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    std::string url;  // after redirections
+    std::string url;  // the request's
     uint16_t status = 0;
     HeaderList headers;  // in the order received, repeated names repeated
     std::vector<uint8_t> body;
@@ -226,7 +227,8 @@ struct HttpResponse {
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    // Fails with the transport's own text ("Could not connect: ...").
+    // One exchange: a redirect is never followed but answered as it came, since each hop is the core's to
+    // test against the HTTP scope. Fails with the transport's own text ("Could not connect: ...").
     virtual void send(HttpRequest request, Completion<HttpResponse> done) = 0;
 };
 

@@ -20,10 +20,13 @@ class FakeHttpClient : public bridge::HttpClient {
 public:
     std::vector<bridge::HttpRequest> requests;
     Result<bridge::HttpResponse> answer = bridge::HttpResponse{};
+    // Answers for particular request URLs; any other URL gets `answer`.
+    std::map<std::string, Result<bridge::HttpResponse>> answers;
 
     void send(bridge::HttpRequest request, bridge::Completion<bridge::HttpResponse> done) override {
+        const auto found = answers.find(request.url);
         requests.push_back(std::move(request));
-        done(answer);
+        done(found == answers.end() ? answer : found->second);
     }
 };
 

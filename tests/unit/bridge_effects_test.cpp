@@ -436,6 +436,112 @@ TEST_F(Effects, HttpRequestsInsideAScope) {
               failed("http client dropped or not initialized"));
 }
 
+// Redirects are followed by the core, one hop at a time, each tested against the scope before it is sent.
+TEST_F(Effects, HttpRedirectsStayInsideTheScope) {
+    config.http_scope = {"https://api.example.com/*", "https://files.example.com/v1/*"};
+    rebuild();
+    using Hops = std::map<std::string, Result<bridge::HttpResponse>>;
+    const auto redirect = [](const std::string& from, uint16_t status, const std::string& location) {
+        return std::pair<const std::string, Result<bridge::HttpResponse>>(
+            from, bridge::HttpResponse{from, status, {{"Location", location}}, {}});
+    };
+    const auto done = [](const std::string& at) {
+        return std::pair<const std::string, Result<bridge::HttpResponse>>(at, bridge::HttpResponse{at, 200, {}, {'1'}});
+    };
+    const std::string a = "https://api.example.com/a";
+    const struct {
+        std::string name;
+        std::string client;  // createClient's options
+        Hops hops;
+        Answer answer;                  // the page's: the final url and status, or the failure
+        std::vector<std::string> sent;  // what reached the transport
+    } cases[] = {
+        {"relative, inside", "{}", {redirect(a, 302, "/b?q=1#f"), done("https://api.example.com/b?q=1")},
+         ok(R"({"url":"https://api.example.com/b?q=1","status":200)"), {a, "https://api.example.com/b?q=1"}},
+        {"to another host", "{}", {redirect(a, 301, "https://evil.example.net/x?y#z")},
+         failed("url not allowed on the configured scope: https://evil.example.net/x?y#z"), {a}},
+        {"scheme-relative", "{}", {redirect(a, 307, "//evil.example.net/")},
+         failed("url not allowed on the configured scope: https://evil.example.net/"), {a}},
+        {"second hop leaves", "{}",
+         {redirect(a, 308, "https://files.example.com/v1/c"), redirect("https://files.example.com/v1/c", 302, "../v2/d")},
+         failed("url not allowed on the configured scope: https://files.example.com/v2/d"),
+         {a, "https://files.example.com/v1/c"}},
+        {"down to plain http", "{}", {redirect(a, 302, "http://api.example.com/a")},
+         failed("url not allowed on the configured scope: http://api.example.com/a"), {a}},
+        {"unreadable location", "{}", {redirect(a, 302, "https://[")}, failed("invalid redirect location: https://["), {a}},
+        {"no location", "{}", {{a, bridge::HttpResponse{a, 302, {}, {}}}}, ok(R"({"url":"https://api.example.com/a","status":302)"),
+         {a}},
+        {"not a redirect status", "{}", {{a, bridge::HttpResponse{a, 300, {{"location", "https://evil.example.net/"}}, {}}}},
+         ok(R"({"url":"https://api.example.com/a","status":300)"), {a}},
+        // A client that follows none answers the redirect itself, wherever it points.
+        {"follows none", R"({"maxRedirections":0})", {redirect(a, 302, "https://evil.example.net/")},
+         ok(R"({"url":"https://api.example.com/a","status":302)"), {a}},
+        {"limit", R"({"maxRedirections":2})", {redirect(a, 302, a)}, failed("too many redirects: more than 2"), {a, a, a}},
+        {"default limit", "{}", {redirect(a, 302, a)}, failed("too many redirects: more than 20"),
+         std::vector<std::string>(21, a)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = call("Http", R"({"cmd":"createClient","options":)" + c.client + "}").json;
+        auto& transport = *port.clients.back();
+        transport.answers = c.hops;
+        const Answer answer = call("Http", R"({"cmd":"httpRequest","client":)" + id +
+                                               R"(,"options":{"method":"GET","url":")" + a + R"("}})");
+        if (c.answer.ok) {
+            EXPECT_TRUE(answer.ok && answer.json.starts_with(c.answer.json)) << answer;
+        } else {
+            EXPECT_EQ(answer, c.answer);
+        }
+        std::vector<std::string> sent;
+        for (const auto& r : transport.requests) sent.push_back(r.url);
+        EXPECT_EQ(sent, c.sent);
+    }
+}
+
+// What the next hop carries: Fetch's method and body rules, and credentials only to the same origin.
+TEST_F(Effects, HttpRedirectsRewriteTheRequestAsFetchDoes) {
+    config.http_scope = {"https://*.example.com/*", "https://api.example.com:8443/*"};
+    rebuild();
+    const std::string id = call("Http", R"({"cmd":"createClient"})").json;
+    auto& transport = *port.clients.back();
+    const struct {
+        std::string method;
+        uint16_t status;
+        std::string location;
+        std::string method_after;
+        bool body_kept;
+        bool authorization_kept;
+    } cases[] = {
+        {"POST", 301, "/next", "GET", false, true},
+        {"POST", 302, "/next", "GET", false, true},
+        {"PUT", 302, "/next", "PUT", true, true},
+        {"PUT", 303, "/next", "GET", false, true},
+        {"HEAD", 303, "/next", "HEAD", true, true},
+        {"POST", 307, "/next", "POST", true, true},
+        {"POST", 308, "https://other.example.com/next", "POST", true, false},
+        {"GET", 302, "https://api.example.com:8443/next", "GET", true, false},
+        {"GET", 302, "https://API.example.com/next", "GET", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method + " " + std::to_string(c.status) + " " + c.location);
+        transport.requests.clear();
+        transport.answers = {{"https://api.example.com/a",
+                              bridge::HttpResponse{"https://api.example.com/a", c.status, {{"Location", c.location}}, {}}}};
+        EXPECT_TRUE(call("Http", R"({"cmd":"httpRequest","client":)" + id + R"(,"options":{"method":")" + c.method +
+                                     R"(","url":"https://api.example.com/a","headers":{"Authorization":"Bearer t","X-Kept":"1"},)"
+                                     R"("body":{"type":"Json","payload":{"n":1}}}})")
+                        .ok);
+        ASSERT_EQ(transport.requests.size(), 2u);
+        const bridge::HttpRequest& next = transport.requests[1];
+        EXPECT_EQ(next.method, c.method_after);
+        EXPECT_EQ(next.body.has_value(), c.body_kept);
+        bridge::HeaderList expected{{"X-Kept", "1"}};
+        if (c.authorization_kept) expected.insert(expected.begin(), {"Authorization", "Bearer t"});
+        if (c.body_kept) expected.emplace_back("Content-Type", "application/json");
+        EXPECT_EQ(next.headers, expected);
+    }
+}
+
 TEST_F(Effects, ListenUnlistenAndEmit) {
     port.labels = {"main", "quenvale", "other"};
     const Answer listened = call("Event", R"({"cmd":"listen","event":"saved","windowLabel":"quenvale","handler":77})");

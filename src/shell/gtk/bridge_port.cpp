@@ -43,7 +43,7 @@ struct Pending {
 
 class SoupClient final : public bridge::HttpClient {
 public:
-    explicit SoupClient(const bridge::HttpClientOptions& options) : options_(options) {
+    explicit SoupClient(const bridge::HttpClientOptions& options) {
         session_ = soup_session_new();
         if (options.connect_timeout)
             g_object_set(session_, "idle-timeout", 0, "timeout",
@@ -64,8 +64,8 @@ public:
             soup_message_set_request_body_from_bytes(message, nullptr, body);
             g_bytes_unref(body);
         }
-        if (options_.max_redirections && *options_.max_redirections == 0)
-            soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+        // The core follows redirects, testing each hop against the HTTP scope.
+        soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
         struct Call {
             SoupMessage* message;
             Completion<bridge::HttpResponse> done;
@@ -103,7 +103,6 @@ public:
     }
 
 private:
-    bridge::HttpClientOptions options_;
     SoupSession* session_ = nullptr;
 };
 
