@@ -422,7 +422,7 @@ void remove_headers(HeaderList& headers, std::initializer_list<std::string_view>
     });
 }
 
-// No Location header wins over a redirect status, as in the Fetch standard.
+// A redirect status without a Location header is an answer like any other, as in the Fetch standard.
 std::optional<std::string> location_of(const HttpResponse& response) {
     for (const auto& [name, value] : response.headers)
         if (same_name(name, "location")) return value;

@@ -438,7 +438,7 @@ TEST_F(Effects, HttpRequestsInsideAScope) {
 
 // Redirects are followed by the core, one hop at a time, each tested against the scope before it is sent.
 TEST_F(Effects, HttpRedirectsStayInsideTheScope) {
-    config.http_scope = {"https://api.example.com/*", "https://files.example.com/v1/*"};
+    config.http_scope = {"https://api.example.com/*", "https://files.example.com/v1/*", "data:*"};
     rebuild();
     using Hops = std::map<std::string, Result<bridge::HttpResponse>>;
     const auto redirect = [](const std::string& from, uint16_t status, const std::string& location) {
@@ -468,6 +468,8 @@ TEST_F(Effects, HttpRedirectsStayInsideTheScope) {
          {a, "https://files.example.com/v1/c"}},
         {"down to plain http", "{}", {redirect(a, 302, "http://api.example.com/a")},
          failed("url not allowed on the configured scope: http://api.example.com/a"), {a}},
+        {"inside, but not HTTP", "{}", {redirect(a, 302, "data:,x")},
+         failed("redirect to an address that is not HTTP: data:,x"), {a}},
         {"unreadable location", "{}", {redirect(a, 302, "https://[")}, failed("invalid redirect location: https://["), {a}},
         {"no location", "{}", {{a, bridge::HttpResponse{a, 302, {}, {}}}}, ok(R"({"url":"https://api.example.com/a","status":302)"),
          {a}},
