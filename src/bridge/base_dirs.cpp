@@ -22,6 +22,9 @@ constexpr std::array<std::string_view, 26> kVariables = {
 
 using Path = std::optional<std::string>;
 
+// Not a base directory that patterns or commands can name: the application's state folder on Linux.
+constexpr auto kStateFolder = static_cast<BaseDirectory>(0);
+
 template <typename F, typename... Args>
 Path ask(const F& f, Args&&... args) {
     if (!f) return std::nullopt;
@@ -178,8 +181,10 @@ Path resolve_linux(BaseDirectory dir, const Environment& env, std::string_view i
     const Path data = xdg("XDG_DATA_HOME", "/.local/share");
     const Path config = xdg("XDG_CONFIG_HOME", "/.config");
     const Path cache = xdg("XDG_CACHE_HOME", "/.cache");
+    const Path state_home = xdg("XDG_STATE_HOME", "/.local/state");
     auto listed = [&](std::string_view key) { return user_dir(env, home, config, key).second; };
 
+    if (dir == kStateFolder) return join(state_home, identifier, '/');
     switch (dir) {
         case BaseDirectory::App:
         case BaseDirectory::AppConfig:
@@ -237,6 +242,18 @@ std::optional<std::string> resolve_base_directory(BaseDirectory dir, Platform pl
                                                   std::string_view identifier) {
     return platform == Platform::Windows ? resolve_windows(dir, env, identifier)
                                          : resolve_linux(dir, env, identifier);
+}
+
+std::optional<WebViewFolders> web_view_folders(Platform platform, const Environment& env, std::string_view identifier) {
+    if (platform == Platform::Windows) {
+        Path local = resolve_windows(BaseDirectory::AppLocalData, env, identifier);
+        if (!local) return std::nullopt;
+        return WebViewFolders{*local, *local, std::nullopt};
+    }
+    Path profile = resolve_linux(kStateFolder, env, identifier);
+    Path cache = resolve_linux(BaseDirectory::AppCache, env, identifier);
+    if (!profile || !cache) return std::nullopt;
+    return WebViewFolders{*profile, *cache, resolve_linux(BaseDirectory::AppData, env, identifier)};
 }
 
 Environment system_environment() {

@@ -77,4 +77,16 @@ Environment system_environment();
 std::optional<std::string> resolve_base_directory(BaseDirectory dir, Platform platform, const Environment& env,
                                                   std::string_view identifier);
 
+// The web view's own folders, which no path scope may ever reach: its profile (cookies, local storage,
+// IndexedDB, service workers, the spelling dictionary, the instance lock) and its caches (HTTP, shaders).
+// On Linux the profile is application state ($XDG_STATE_HOME/<identifier>), apart from the application data
+// folder that the scopes admit; earlier_profile names where it lay before, so a signed-in user stays
+// signed in. On Windows both are the local application-data folder joined with the identifier.
+struct WebViewFolders {
+    std::string profile;
+    std::string cache;
+    std::optional<std::string> earlier_profile;
+};
+std::optional<WebViewFolders> web_view_folders(Platform platform, const Environment& env, std::string_view identifier);
+
 }  // namespace corvanta::bridge

@@ -51,15 +51,15 @@ struct Access {
     std::string refusal;
 };
 
-Access find_access(const State& state, const CallOrigin& origin) {
-    const auto address = url::parse(origin.address);
+Access find_access(const State& state, const std::string& label, std::string_view document_address) {
+    const auto address = url::parse(document_address);
     bool window_named = false;
     bool address_fitted = false;
     {
         std::shared_lock guard(state.access_lock);
         for (const RemoteAccess& entry : state.access) {
             const bool window_fits =
-                std::find(entry.windows.begin(), entry.windows.end(), origin.label) != entry.windows.end();
+                std::find(entry.windows.begin(), entry.windows.end(), label) != entry.windows.end();
             const bool address_fits = address && has_domain(address->host_kind()) &&
                                       (entry.scheme.empty() || entry.scheme == address->scheme()) &&
                                       entry.domain == address->host();
@@ -70,11 +70,11 @@ Access find_access(const State& state, const CallOrigin& origin) {
     }
     std::string text;
     if (address_fitted && !window_named) {
-        text = "Scope not defined for window `" + origin.label + "`. See ";
+        text = "Scope not defined for window `" + label + "`. See ";
     } else if (window_named && !address_fitted) {
-        text = "Scope not defined for URL `" + origin.address + "`. See ";
+        text = "Scope not defined for URL `" + std::string(document_address) + "`. See ";
     } else {
-        text = "Scope not defined for window `" + origin.label + "` and URL `" + origin.address + "`. See ";
+        text = "Scope not defined for window `" + label + "` and URL `" + std::string(document_address) + "`. See ";
     }
     return Access{std::nullopt, text + kRemoteAccessLinks};
 }
@@ -198,12 +198,6 @@ Result<std::unique_ptr<Bridge>> Bridge::create(BridgeConfig config, ShellPort& p
         if (!compiled) return Error{"invalid glob pattern: " + compiled.error().message};
         state->http_scope.push_back(std::move(compiled).value());
     }
-    if (const auto local = url::parse(state->config.local_origin)) {
-        state->local_known = true;
-        state->local_scheme = std::string(local->scheme());
-        state->local_host = std::string(local->host());
-        state->local_port = local->port();
-    }
     state->access = state->config.remote_access;
     if (!state->config.diagnostics) state->config.diagnostics = [](std::string_view) {};
     return std::unique_ptr<Bridge>(new Bridge(std::move(state)));
@@ -212,12 +206,7 @@ Result<std::unique_ptr<Bridge>> Bridge::create(BridgeConfig config, ShellPort& p
 Bridge::Bridge(std::shared_ptr<State> state) : state_(std::move(state)) {}
 Bridge::~Bridge() = default;
 
-bool Bridge::is_local(std::string_view address) const {
-    if (!state_->local_known) return false;
-    const auto parsed = url::parse(address);
-    return parsed && parsed->scheme() == state_->local_scheme && parsed->host() == state_->local_host &&
-           parsed->port() == state_->local_port;
-}
+bool Bridge::is_local(std::string_view address) const { return state_->local.contains(address); }
 
 bool Bridge::receive(const CallOrigin& origin, std::string_view text) {
     State& state = *state_;
@@ -240,9 +229,16 @@ bool Bridge::receive(const CallOrigin& origin, std::string_view text) {
         return false;
     }
 
-    const bool local = is_local(origin.address);
+    // Local or remote is decided by the document that posted. The shell gives the address of the window's
+    // top document as it was when that document committed, never a pending one; the posting function adds
+    // its own document's address beside the key. The two differ only for a document that has been left
+    // while its messages were on their way: a navigation into another web process can commit before the
+    // last messages of the page it replaces arrive, and those calls stay that page's. A call is local only
+    // when both addresses are.
+    const std::string_view address = message.sender ? std::string_view(*message.sender) : origin.address;
+    const bool local = message.sender && is_local(*message.sender) && is_local(origin.address);
     Access access;
-    if (!local) access = find_access(state, origin);
+    if (!local) access = find_access(state, origin.label, address);
 
     if (message.cmd == kPageLoadNotice) {
         // The application adds no page-load hooks; the new document starts without listeners.

@@ -56,7 +56,8 @@ struct BridgeConfig {
 BridgeConfig bridge_config(const StartupContext& context, std::string invoke_key, Scopes& scopes,
                            PathScope::Resolver base_directory, PageScriptNames page_names);
 
-// Where a call message comes from: the posting window and its document's address at that moment.
+// Where a call message comes from: the posting window, and the address of its top document as it was when
+// that document committed (never the address of a navigation still pending).
 struct CallOrigin {
     std::string label;
     std::string address;

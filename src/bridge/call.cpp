@@ -102,6 +102,7 @@ Result<CallMessage> parse_call_message(std::string_view text) {
                     .required<uint32_t>("error", call.error, json::read_u32)
                     .optional<std::string>(kModuleMember, call.module, json::read_string)
                     .optional<std::string>(kKeyMember, call.key, json::read_string)
+                    .optional<std::string>(kSenderMember, call.sender, json::read_string)
                     .read(call.document);
     if (!read) return read.error();
     return call;

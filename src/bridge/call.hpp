@@ -20,6 +20,8 @@ namespace corvanta::bridge {
 inline constexpr std::string_view kModuleCall = "corvanta";
 inline constexpr std::string_view kModuleMember = "__corvantaModule";
 inline constexpr std::string_view kKeyMember = "__corvantaInvokeKey";
+// The posting document's own address, which the posting function adds beside the key.
+inline constexpr std::string_view kSenderMember = "__corvantaDocument";
 inline constexpr std::string_view kPageLoadNotice = "__initialized";
 inline constexpr std::string_view kPluginPrefix = "plugin:";
 
@@ -32,6 +34,7 @@ struct CallMessage {
     uint32_t error = 0;
     std::optional<std::string> module;
     std::optional<std::string> key;
+    std::optional<std::string> sender;
     rapidjson::Document document;  // the whole message, for the arguments
 
     const rapidjson::Value* argument(std::string_view name) const;

@@ -20,21 +20,18 @@
 
 #include "bridge/bridge.hpp"
 #include "bridge/json_args.hpp"
+#include "content/local_address.hpp"
 #include "support/glob.hpp"
 
 namespace corvanta::bridge {
 
 struct Bridge::State {
-    State(BridgeConfig c, ShellPort& p) : config(std::move(c)), port(p) {}
+    State(BridgeConfig c, ShellPort& p) : config(std::move(c)), port(p), local(config.local_origin) {}
 
     BridgeConfig config;
     ShellPort& port;
+    content::LocalAddress local;
     std::vector<glob::Pattern> http_scope;
-
-    bool local_known = false;
-    std::string local_scheme;
-    std::string local_host;
-    std::optional<uint16_t> local_port;
 
     mutable std::shared_mutex access_lock;
     std::vector<RemoteAccess> access;

@@ -332,7 +332,11 @@ std::optional<std::string> PathScope::allowed_entry(std::string_view path) const
 
 // ---- adding -----------------------------------------------------------------------------------------
 
-Result<Ok> PathScope::add(std::string_view path, Added kind) {
+Result<Ok> PathScope::add(std::string_view path, Added kind) { return insert(allowed_, path, kind); }
+
+Result<Ok> PathScope::forbid_folder(std::string_view path) { return insert(forbidden_, path, Added::FolderRecursive); }
+
+Result<Ok> PathScope::insert(PatternSet& set, std::string_view path, Added kind) {
     if (path.find('\0') != std::string_view::npos) return Error{"the path holds a NUL character"};
     if (!utf8::is_valid(path)) return Error{"the path is not valid UTF-8"};
     const PathParts parts = split_path(path, rules_);
@@ -355,14 +359,14 @@ Result<Ok> PathScope::add(std::string_view path, Added kind) {
 
     std::vector<std::string> keys;
     for (const std::string& form : forms) keys.push_back(key_of(form));
-    std::unique_lock lock(allowed_.lock);
+    std::unique_lock lock(set.lock);
     for (std::string& key : keys) {
         if (kind != Added::File) {
             std::string folder = key;
             if (!folder.ends_with(rules_.separator)) folder.push_back(rules_.separator);
-            (kind == Added::Folder ? allowed_.children_of : allowed_.below).insert(std::move(folder));
+            (kind == Added::Folder ? set.children_of : set.below).insert(std::move(folder));
         }
-        allowed_.paths.insert(std::move(key));
+        set.paths.insert(std::move(key));
     }
     return Ok{};
 }
@@ -375,6 +379,15 @@ size_t PathScope::allowed_pattern_count() const {
 Result<Ok> add_to_both(PathScope& file_access, PathScope& asset_protocol, std::string_view path, Added kind) {
     if (auto added = file_access.add(path, kind); !added) return added;
     return asset_protocol.add(path, kind);
+}
+
+Result<Ok> forbid_in_both(Scopes& scopes, const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        for (PathScope* scope : {scopes.file_access.get(), scopes.asset_protocol.get()}) {
+            if (auto forbidden = scope->forbid_folder(folder); !forbidden) return forbidden;
+        }
+    }
+    return Ok{};
 }
 
 }  // namespace corvanta::bridge

@@ -109,6 +109,10 @@ public:
     // scope is unchanged.
     Result<Ok> add(std::string_view path, Added kind);
 
+    // Forbids a folder and everything below it, in both its written and its canonical form; forbidden beats
+    // allowed, so nothing added later reaches it. On failure the scope is unchanged.
+    Result<Ok> forbid_folder(std::string_view path);
+
     const glob::Options& match_options() const { return options_; }
     const PathRules& rules() const { return rules_; }
     size_t allowed_pattern_count() const;
@@ -132,6 +136,7 @@ private:
         : rules_(rules), options_(options), fs_(fs) {}
 
     Result<Ok> add_pattern(PatternSet& set, std::string_view text);
+    Result<Ok> insert(PatternSet& set, std::string_view path, Added kind);
     std::string key_of(std::string_view path) const;
     bool matches(const PatternSet& set, const std::string& path, const std::string& key) const;
 
@@ -156,5 +161,8 @@ Result<Scopes> build_scopes(const BridgeSettings& bridge, const PathRules& rules
 // What the file dialogs and file drop do with every path: the file-access scope first, then the
 // asset-protocol scope.
 Result<Ok> add_to_both(PathScope& file_access, PathScope& asset_protocol, std::string_view path, Added kind);
+
+// The web view's own folders are out of reach of both scopes, whatever is added to them.
+Result<Ok> forbid_in_both(Scopes& scopes, const std::vector<std::string>& folders);
 
 }  // namespace corvanta::bridge

@@ -78,8 +78,20 @@ const std::string* AssetResponse::header(std::string_view name) const {
     return nullptr;
 }
 
+bool asset_requester_is_local(const AssetRequester& requester, const LocalAddress& local) {
+    if (!requester.origin && !requester.referer) return local.contains(requester.top_document);
+    return (!requester.origin || local.contains(*requester.origin)) &&
+           (!requester.referer || local.contains(*requester.referer));
+}
+
 AssetRequestHandler::AssetRequestHandler(const bridge::PathScope& scope, std::string window_origin)
     : scope_(scope), window_origin_(std::move(window_origin)) {}
+
+Result<AssetResponse> AssetRequestHandler::handle(const AssetRequester& requester, const LocalAddress& local,
+                                                  std::string_view url, std::optional<std::string_view> range) const {
+    if (!asset_requester_is_local(requester, local)) return bare(403);
+    return handle(url, range);
+}
 
 Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std::optional<std::string_view> range) const {
     // The URL rules resolve dot segments of the path here, before anything is decoded.

@@ -15,6 +15,7 @@
 
 #include "bridge/path_scope.hpp"
 #include "content/body.hpp"
+#include "content/local_address.hpp"
 #include "content/local_origin.hpp"
 #include "support/result.hpp"
 
@@ -51,6 +52,19 @@ struct AssetResponse {
     const std::string* header(std::string_view name) const;
 };
 
+// What the engine tells about the document behind an asset request. The Origin header comes with CORS
+// requests (fetch, XHR, elements marked crossorigin); plain image, media and frame loads carry none and may
+// carry a Referer. Either header names the requesting document itself (a frame's own, not its top's).
+struct AssetRequester {
+    std::optional<std::string_view> origin;   // the request's Origin header
+    std::optional<std::string_view> referer;  // its Referer header
+    std::string_view top_document;            // the address of the window's top document as it committed
+};
+
+// Only documents of the local origin read the user's files: every header the request carries must name
+// the local origin; with neither header the window's committed top document must be local.
+bool asset_requester_is_local(const AssetRequester& requester, const LocalAddress& local);
+
 // One per window, holding its window origin; the scope is shared by every window and must outlive the
 // handler. Nothing is kept between requests.
 class AssetRequestHandler {
@@ -65,6 +79,11 @@ public:
     // request gets no answer at all, when the URL does not parse or the file cannot be opened or read: it
     // is missing, not a regular file, or the random source fails.
     Result<AssetResponse> handle(std::string_view url, std::optional<std::string_view> range) const;
+
+    // The same for a request from requester: 403 (no headers, empty body) whatever the path when the
+    // requester is not local.
+    Result<AssetResponse> handle(const AssetRequester& requester, const LocalAddress& local, std::string_view url,
+                                 std::optional<std::string_view> range) const;
 
     const std::string& window_origin() const { return window_origin_; }
 

@@ -1,5 +1,7 @@
-"""The asset protocol in the real web view: a page served from 127.0.0.1 loads a picture and fetches a
-file whole and by ranges from the application data folder, and is refused a file outside the scope."""
+"""The asset protocol in the real web view: a local page loads a picture and fetches a file whole and by
+ranges from the application data folder, and is refused a file outside the scope. The page's policy lets it
+fetch only its own origin, so the checks run in a script world of the test's beside the page, where the
+requests are still the local document's."""
 
 import hashlib
 import json
@@ -12,9 +14,8 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import App, Display, Server, html, main  # noqa: E402
+from harness import App, Display, main, wait_for  # noqa: E402
 
-SERVICE = 47830  # the variant's start address
 IDENTIFIER = "io.corvanta.client"
 BLOB_SIZE = 3 * 1024 * 1024
 
@@ -32,10 +33,11 @@ def blob():
 
 
 # Each check reports one line of text: what the page saw.
-PAGE = """<!DOCTYPE html><html><body><script>
+CHECKS = """
 const paths = %s;
+const seen = {};
 const at = p => 'asset://localhost/' + encodeURIComponent(p);
-function report(key, value) { fetch('/report?' + new URLSearchParams({[key]: String(value)})); }
+function report(key, value) { seen[key] = String(value); }
 async function sha256(buffer) {
   const digest = await crypto.subtle.digest('SHA-256', buffer);
   return [...new Uint8Array(digest)].map(b => b.toString(16).padStart(2, '0')).join('');
@@ -49,26 +51,30 @@ async function check(key, path, range) {
     report(key, JSON.stringify({status: response.status, type, length: body.byteLength,
                                 sha256: await sha256(body), text}));
   } catch (e) {
-    // Refusals carry no allowed origin, so a page of another origin sees them fail as well; without
-    // CORS it can still tell an answer (an opaque response) from none at all.
+    // Refusals carry no allowed origin, so they fail as well; without CORS the page can still tell an
+    // answer (an opaque response) from none at all.
     const answered = await fetch(at(path), {mode: 'no-cors', headers: range ? {Range: range} : {}})
         .then(() => true, () => false);
     report(key, JSON.stringify({failed: e.name, answered}));
   }
 }
-const img = new Image();
-img.onload = () => report('picture', img.naturalWidth + 'x' + img.naturalHeight);
-img.onerror = () => report('picture', 'error');
-img.src = at(paths.picture);
-check('whole', paths.blob);
-check('range', paths.blob, 'bytes=100-199');
-check('capped', paths.blob, 'bytes=0-');
-check('suffix', paths.blob, 'bytes=-10');
-check('multipart', paths.blob, 'bytes=0-9,20-29');
-check('unsatisfiable', paths.blob, 'bytes=' + (%d + 10) + '-');
-check('outside', paths.outside);
-check('missing', paths.missing);
-</script></body></html>"""
+const picture = new Promise(resolve => {
+  const img = new Image();
+  img.onload = () => resolve(report('picture', img.naturalWidth + 'x' + img.naturalHeight));
+  img.onerror = () => resolve(report('picture', 'error'));
+  img.src = at(paths.picture);
+});
+await Promise.all([picture,
+  check('whole', paths.blob),
+  check('range', paths.blob, 'bytes=100-199'),
+  check('capped', paths.blob, 'bytes=0-'),
+  check('suffix', paths.blob, 'bytes=-10'),
+  check('multipart', paths.blob, 'bytes=0-9,20-29'),
+  check('unsatisfiable', paths.blob, 'bytes=' + (%d + 10) + '-'),
+  check('outside', paths.outside),
+  check('missing', paths.missing)]);
+return seen;
+"""
 
 
 class AssetProtocol(unittest.TestCase):
@@ -89,18 +95,24 @@ class AssetProtocol(unittest.TestCase):
         with open(paths["outside"], "w") as f:
             f.write("secret")
 
-        page = PAGE % (json.dumps(paths), BLOB_SIZE)
-        with Display() as display, Server(SERVICE, {"/": lambda h, q: html(page)}) as server:
-            app = App(display, name="asset", home=home)
+        os.environ["CORVANTA_TEST_PROBE"] = "(async () => {" + CHECKS % (json.dumps(paths), BLOB_SIZE) + "})()"
+        os.environ["CORVANTA_TEST_PROBE_WORLD"] = "probe"
+        with Display() as display:
+            try:
+                app = App(display, name="local", home=home)
+            finally:
+                del os.environ["CORVANTA_TEST_PROBE"], os.environ["CORVANTA_TEST_PROBE_WORLD"]
             self.addCleanup(app.cleanup)
+            line = wait_for(lambda: next((l for l in app.stdout_lines() if l.startswith("PROBE ")), None), 60, "probe")
+            results = json.loads(line[len("PROBE "):])
 
             def seen(key):
-                return json.loads(server.report(key)[key])
+                return json.loads(results[key])
 
             def sha(part):
                 return hashlib.sha256(part).hexdigest()
 
-            self.assertEqual(server.report("picture")["picture"], "3x2")
+            self.assertEqual(results["picture"], "3x2")
             self.assertEqual(seen("whole"), {"status": 200, "type": "application/octet-stream", "length": BLOB_SIZE,
                                              "sha256": sha(data), "text": ""})
             self.assertEqual(seen("range"), {"status": 206, "type": "application/octet-stream", "length": 100,

@@ -151,7 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                  "https://open.example.com/x", "about:blank"};
     const std::string label = (data[0] & 4) ? "second" : "main";
     const std::string address = kAddresses[data[0] & 3];
-    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    // As the posting function sends it: the document's own address beside the key (bit 3 leaves it out).
+    if (!(data[0] & 8) && text.starts_with('{') && text.find("__corvantaDocument") == std::string::npos)
+        text = "{\"__corvantaDocument\":\"" + address + "\"," + text.substr(1);
 
     w.port.scripts.clear();
     w.port.labels = {"main", "second"};

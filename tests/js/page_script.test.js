@@ -16,6 +16,7 @@ const {
 } = require("./harness.js");
 
 const KEY_MEMBER = "__corvantaInvokeKey";
+const SENDER_MEMBER = "__corvantaDocument";
 const BRIDGE_GLOBALS = [
   "ipc",
   "__CORVANTA_IPC_POST__",
@@ -39,9 +40,11 @@ test("the top frame posts the page-load notice and the permission query, both wi
     callback: notice.callback,
     error: notice.error,
     [KEY_MEMBER]: KEY,
+    [SENDER_MEMBER]: LOCAL_PAGE,
   });
   for (const message of [query, notice]) {
     assert.equal(message[KEY_MEMBER], KEY);
+    assert.equal(message[SENDER_MEMBER], LOCAL_PAGE);
     assert.ok(Number.isInteger(message.callback) && message.callback >= 0 && message.callback < 2 ** 32);
     assert.ok(Number.isInteger(message.error) && message.error !== message.callback);
   }
@@ -265,6 +268,7 @@ test("page code installed later never observes the key, however the message is b
       maps: [new Map([["a", { b: 1 }]])],
       proxy,
       ${KEY_MEMBER}: "page value",
+      ${SENDER_MEMBER}: "corvanta://localhost/forged",
     };
     window.__CORVANTA_POST_MESSAGE__(message);
     window.__pageMessage = message;
@@ -280,6 +284,7 @@ test("page code installed later never observes the key, however the message is b
   const sent = frame.messages().slice(before);
   assert.ok(sent.length >= 4);
   assert.ok(sent.every((message) => message[KEY_MEMBER] === KEY), "every message carries the real key");
+  assert.ok(sent.every((message) => message[SENDER_MEMBER] === LOCAL_PAGE), "and its document's own address");
   assert.deepEqual(sent[0].maps, [{ a: { b: 1 } }]);
   assert.deepEqual(sent[0].proxy, { inner: 1 });
   assert.equal(sent[0].lazy, 1);

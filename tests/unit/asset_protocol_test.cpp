@@ -213,6 +213,51 @@ TEST_F(AssetProtocol, Answers) {
     }
 }
 
+// Only documents of the local origin are answered, whatever the path; the headers name the document that
+// asks (a frame's own), the window's committed top document decides only when they are absent.
+TEST_F(AssetProtocol, OnlyLocalDocumentsAreAnswered) {
+    const LocalAddress local("corvanta://localhost");
+    const std::string page = "corvanta://localhost/index.html";
+    const std::string service = "http://127.0.0.1:47830/";
+    using Opt = std::optional<std::string_view>;
+    struct Requester {
+        const char* name;
+        Opt origin;
+        Opt referer;
+        std::string_view top;
+        bool answered;
+    };
+    const Requester cases[] = {
+        {"fetch from a local page", "corvanta://localhost", page, page, true},
+        {"image of a local page", {}, {}, page, true},
+        {"image of a local page with a referrer", {}, page, page, true},
+        {"fetch from the service", "http://127.0.0.1:47830", service, service, false},
+        {"image of the service", {}, {}, service, false},
+        {"frame of the service", {}, service, service, false},
+        {"fetch from a frame of another origin in a local page", "http://127.0.0.1:47830", service, page, false},
+        {"frame of another origin in a local page navigating", {}, service, page, false},
+        {"opaque origin", "null", {}, page, false},
+        {"local origin on another port", "corvanta://localhost:8080", {}, page, false},
+        {"local host with another scheme", "http://localhost", {}, page, false},
+        {"nothing committed yet", {}, {}, "", false},
+        {"a local page's fetch while the top is remote", "corvanta://localhost", {}, service, true},
+    };
+    for (const Requester& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AssetRequester requester{c.origin, c.referer, c.top};
+        EXPECT_EQ(asset_requester_is_local(requester, local), c.answered);
+        auto answer = handler_->handle(requester, local, url("asset://localhost/{enc:{app}/hundred.txt}"), "bytes=0-1");
+        ASSERT_TRUE(answer.ok()) << answer.error().message;
+        if (c.answered) {
+            EXPECT_EQ(answer->status, 206);
+        } else {
+            EXPECT_EQ(answer->status, 403);
+            EXPECT_TRUE(answer->headers.empty());
+            EXPECT_EQ(body_of(*answer), "");
+        }
+    }
+}
+
 // Range headers that do not parse are all answered alike.
 // The file checked is the file opened: a folder on the way swapped for a link out of the scope after the
 // check (the scope answers as the disk was before) makes the open fail.

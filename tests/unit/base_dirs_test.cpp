@@ -215,3 +215,40 @@ TEST(BaseDirectories, SystemEnvironmentAnswers) {
     ASSERT_TRUE(resource);
     EXPECT_EQ(*exe, *resource + exe->substr(resource->size()));
 }
+
+// The web view's own folders lie apart from the application data folder that the scopes admit.
+TEST(BaseDirectories, WebViewFolders) {
+    struct Case {
+        const char* name;
+        Platform platform;
+        Environment env;
+        std::optional<WebViewFolders> folders;
+    };
+    const Case cases[] = {
+        {"Linux defaults", Platform::Linux, fake_environment({{"HOME", "/home/ann"}}),
+         WebViewFolders{"/home/ann/.local/state/io.corvanta.client", "/home/ann/.cache/io.corvanta.client",
+                        "/home/ann/.local/share/io.corvanta.client"}},
+        {"Linux variables", Platform::Linux,
+         fake_environment({{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "/s/"}, {"XDG_CACHE_HOME", "/c"},
+                           {"XDG_DATA_HOME", "/d"}}),
+         WebViewFolders{"/s/io.corvanta.client", "/c/io.corvanta.client", "/d/io.corvanta.client"}},
+        {"Linux relative state home is ignored", Platform::Linux,
+         fake_environment({{"HOME", "/home/ann"}, {"XDG_STATE_HOME", "state"}}),
+         WebViewFolders{"/home/ann/.local/state/io.corvanta.client", "/home/ann/.cache/io.corvanta.client",
+                        "/home/ann/.local/share/io.corvanta.client"}},
+        {"Linux without a home", Platform::Linux, fake_environment({}), std::nullopt},
+        {"Windows", Platform::Windows,
+         fake_environment({}, {}, {{KnownFolder::LocalAppData, "C:\\Users\\Ann\\AppData\\Local"}}),
+         WebViewFolders{"C:\\Users\\Ann\\AppData\\Local\\io.corvanta.client",
+                        "C:\\Users\\Ann\\AppData\\Local\\io.corvanta.client", std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = web_view_folders(c.platform, c.env, kId);
+        ASSERT_EQ(got.has_value(), c.folders.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->profile, c.folders->profile);
+        EXPECT_EQ(got->cache, c.folders->cache);
+        EXPECT_EQ(got->earlier_profile, c.folders->earlier_profile);
+    }
+}

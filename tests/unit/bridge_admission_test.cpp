@@ -130,6 +130,43 @@ TEST_F(Admission, TheOriginIsDecidedOnEveryCall) {
     EXPECT_EQ(post(text, "main", kLocalPage), ok("\"Corvanta\""));
 }
 
+// A call is local only when both the window's committed document and the posting document are local: the
+// last messages of a left page can arrive after its successor committed, and a message without the posting
+// document's address (no posting function sends one) proves nothing.
+TEST_F(Admission, TheDocumentThatPostedDecides) {
+    const std::string text = module_message("App", "{\"cmd\":\"getAppName\"}");
+    const std::string remote = "http://127.0.0.1:47871/chat?x=1";
+    const std::string refusal = "Scope not defined for window `main` and URL `" + remote + "`. " + kRemoteLinks;
+    struct Case {
+        std::string committed;
+        std::optional<std::string> sender;
+        bool local;
+    };
+    const Case cases[] = {
+        {kLocalPage, kLocalPage, true},
+        {kLocalPage, "corvanta://localhost/other.html", true},
+        {kLocalPage, remote, false},  // a remote page's late messages after a local page committed
+        {remote, kLocalPage, false},  // a local page's late messages after a remote page committed
+        {remote, remote, false},
+    };
+    for (const Case& c : cases) {
+        const auto answer = post(text, "main", c.committed, c.sender);
+        if (c.local) {
+            EXPECT_EQ(answer, ok("\"Corvanta\"")) << c.committed << " " << *c.sender;
+        } else {
+            ASSERT_TRUE(answer && !answer->ok) << c.committed << " " << *c.sender;
+        }
+    }
+    // The refusal names the posting document.
+    EXPECT_EQ(post(text, "main", kLocalPage, remote), failed(refusal));
+    // Without the posting document's address nothing is local.
+    const std::string bare = module_message("App", "{\"cmd\":\"getAppName\"}");
+    bridge->receive({"main", kLocalPage, 0, ++calls}, bare);
+    port.run_queued();
+    ASSERT_FALSE(port.scripts.empty());
+    EXPECT_NE(port.scripts.back().text.find("Scope not defined"), std::string::npos);
+}
+
 TEST_F(Admission, TheAccessListDecidesRemoteCalls) {
     const std::string address = "https://chat.corvanta.app/c/1";
     const std::string module_call = module_message("App", "{\"cmd\":\"getAppName\"}");
@@ -214,7 +251,7 @@ TEST_F(Admission, RepliesAreDataHoweverHostileTheResult) {
 
 TEST_F(Admission, TheReplyHandsIdAndResultTextToThePageScript) {
     const std::string text = message("greet");  // callback 1, error 2
-    bridge->receive({"main", kLocalPage}, text);
+    bridge->receive({"main", kLocalPage}, as_posted(text, kLocalPage));
     ASSERT_EQ(port.scripts.size(), 1u);
     EXPECT_EQ(port.scripts[0].text, "__CORVANTA_REPLY__(2,\"\\\"not implemented\\\"\")");
 }
@@ -234,7 +271,7 @@ TEST(AdmissionOnce, EachCallIsAnsweredAtMostOnce) {
     BridgeHarness harness;
     auto made = bridge::Bridge::create(harness.config, port);
     ASSERT_TRUE(made.ok());
-    (*made)->receive({"main", kLocalPage}, harness.module_message("Clipboard", "{\"cmd\":\"readText\"}"));
+    (*made)->receive({"main", kLocalPage}, harness.as_posted(harness.module_message("Clipboard", "{\"cmd\":\"readText\"}"), kLocalPage));
     ASSERT_EQ(port.scripts.size(), 1u);
     EXPECT_EQ(parse_reply(port.scripts[0].text)->json, "\"first\"");
 }
@@ -243,9 +280,9 @@ TEST(AdmissionOnce, EachCallIsAnsweredAtMostOnce) {
 TEST_F(Admission, PlainAnswersGoAtOnceAndShellStepsWaitForTheEventLoop) {
     port.queue_tasks = true;
     port.clipboard = "copied";
-    bridge->receive({"main", kLocalPage}, module_message("Clipboard", "{\"cmd\":\"readText\"}"));
-    bridge->receive({"main", kLocalPage}, module_message("App", "{\"cmd\":\"getAppVersion\"}"));
-    bridge->receive({"main", kLocalPage}, module_message("Os", "{\"cmd\":\"platform\"}"));
+    bridge->receive({"main", kLocalPage}, as_posted(module_message("Clipboard", "{\"cmd\":\"readText\"}"), kLocalPage));
+    bridge->receive({"main", kLocalPage}, as_posted(module_message("App", "{\"cmd\":\"getAppVersion\"}"), kLocalPage));
+    bridge->receive({"main", kLocalPage}, as_posted(module_message("Os", "{\"cmd\":\"platform\"}"), kLocalPage));
     ASSERT_EQ(port.scripts.size(), 2u);
     EXPECT_EQ(parse_reply(port.scripts[0].text)->json, "\"1.0.0\"");
     EXPECT_TRUE(json_text(parse_reply(port.scripts[1].text)->json)->starts_with("The `Os` module is not enabled."));
@@ -257,8 +294,8 @@ TEST_F(Admission, PlainAnswersGoAtOnceAndShellStepsWaitForTheEventLoop) {
 
 TEST_F(Admission, ADocumentLeftBeforeItsAnswerGetsOnlyTheWarning) {
     port.queue_tasks = true;
-    bridge->receive({"main", kLocalPage}, module_message("Fs", "{\"cmd\":\"readTextFile\",\"path\":\"/etc/hostname\"}"));
-    bridge->receive({"main", kLocalPage}, module_message("Event", "{\"cmd\":\"listen\",\"event\":\"e\",\"handler\":9}"));
+    bridge->receive({"main", kLocalPage}, as_posted(module_message("Fs", "{\"cmd\":\"readTextFile\",\"path\":\"/etc/hostname\"}"), kLocalPage));
+    bridge->receive({"main", kLocalPage}, as_posted(module_message("Event", "{\"cmd\":\"listen\",\"event\":\"e\",\"handler\":9}"), kLocalPage));
     port.left = {"main"};  // the page navigated while the calls ran
     port.run_queued();
     ASSERT_EQ(port.scripts.size(), 2u);
@@ -303,10 +340,11 @@ TEST(AdmissionProduct, TheProductSettingsRefuseTheServiceAndServeLocalPages) {
     auto made = bridge::Bridge::create(config, port);
     ASSERT_TRUE(made.ok());
     const std::string call = harness.module_message("App", "{\"cmd\":\"getAppName\"}");
-    (*made)->receive({"quenvale", "https://chat.corvanta.app/"}, call);
-    (*made)->receive({"quenvale", "corvanta://localhost/index.html"}, call);
+    (*made)->receive({"quenvale", "https://chat.corvanta.app/"}, harness.as_posted(call, "https://chat.corvanta.app/"));
+    (*made)->receive({"quenvale", "corvanta://localhost/index.html"}, harness.as_posted(call, "corvanta://localhost/index.html"));
     (*made)->receive({"quenvale", "corvanta://localhost/"},
-                     harness.module_message("Shell", R"({"cmd":"open","path":"ftp://example.com"})"));
+                     harness.as_posted(harness.module_message("Shell", R"({"cmd":"open","path":"ftp://example.com"})"),
+                                       "corvanta://localhost/"));
     ASSERT_EQ(port.scripts.size(), 3u);
     EXPECT_EQ(json_text(parse_reply(port.scripts[0].text)->json),
               "Scope not defined for window `quenvale` and URL `https://chat.corvanta.app/`. See "

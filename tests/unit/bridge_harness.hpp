@@ -146,12 +146,22 @@ public:
     // Posts text and answers the reply it got; none when it got no reply.
     uint64_t calls = 0;  // numbers the posted messages as a shell does
 
+    // A message as the posting function sends it: with its document's address beside the key.
+    static std::string as_posted(const std::string& text, const std::string& sender) {
+        if (!text.starts_with("{\"cmd\":") || text.find("\"__corvantaInvokeKey\"") == std::string::npos ||
+            text.find("\"__corvantaDocument\"") != std::string::npos)
+            return text;
+        return "{\"__corvantaDocument\":" + bridge::json_string(sender) + "," + text.substr(1);
+    }
+
+    // address is the window's committed document; sender the posting document's own (the same unless a
+    // test plays a left page whose messages arrive late).
     std::optional<Answer> post(const std::string& text, const std::string& label = "main",
-                               const std::string& address = kLocalPage) {
+                               const std::string& address = kLocalPage, std::optional<std::string> sender = {}) {
         const size_t before = port.scripts.size();
         const size_t answered_before = port.answered.size();
         const uint64_t number = ++calls;
-        const bool will_answer = bridge->receive({label, address, 0, number}, text);
+        const bool will_answer = bridge->receive({label, address, 0, number}, as_posted(text, sender.value_or(address)));
         port.run_queued();
         std::optional<Answer> answer;
         for (size_t i = before; i < port.scripts.size(); ++i) {

@@ -233,6 +233,35 @@ TEST_F(LinuxScope, BothScopesGrowTogether) {
     EXPECT_TRUE(scopes->asset_protocol->is_allowed(path("{out}/picked.txt")));
 }
 
+// The web view's folders stay out of reach of both scopes, by either spelling, whatever is added: the
+// manifest's patterns, a picked folder, a dropped file.
+TEST_F(LinuxScope, ForbiddenFoldersBeatEveryAddition) {
+    auto scopes = build_scopes(corvanta::build_manifest().bridge, linux_path_rules(),
+                               [this](BaseDirectory dir) -> std::optional<std::string> {
+                                   if (dir == BaseDirectory::AppData) return path("{app}");
+                                   return std::nullopt;
+                               },
+                               real_file_system());
+    ASSERT_TRUE(scopes.ok()) << scopes.error().message;
+    make_file(path("{app}/profile/cookies.sqlite"));
+    make_file(path("{app}/profile/storage/x/db"));
+    make_file(path("{out}/cache/WebKitCache/entry"));
+    fs::create_directory_symlink(path("{out}/cache"), path("{root}/cache-link"));
+    ASSERT_TRUE(forbid_in_both(*scopes, {path("{app}/profile"), path("{root}/cache-link")}).ok());
+    for (const char* picked : {"{app}/profile", "{out}/cache", "{out}"})
+        ASSERT_TRUE(add_to_both(*scopes->file_access, *scopes->asset_protocol, path(picked), Added::FolderRecursive).ok());
+    ASSERT_TRUE(add_to_both(*scopes->file_access, *scopes->asset_protocol, path("{app}/profile/cookies.sqlite"),
+                            Added::File).ok());
+    for (PathScope* scope : {scopes->file_access.get(), scopes->asset_protocol.get()}) {
+        for (const char* refused : {"{app}/profile", "{app}/profile/cookies.sqlite", "{app}/profile/storage/x/db",
+                                    "{app}/profile/new.txt", "{out}/cache", "{out}/cache/WebKitCache/entry",
+                                    "{root}/cache-link/WebKitCache/entry"})
+            EXPECT_FALSE(scope->is_allowed(path(refused))) << refused;
+        for (const char* allowed : {"{app}/notes.txt", "{app}/profile-notes.txt", "{out}/secret.txt"})
+            EXPECT_TRUE(scope->is_allowed(path(allowed))) << allowed;
+    }
+}
+
 // ---- Windows rules on a fake file system ------------------------------------------------------------
 
 class WindowsScope : public ::testing::Test {

@@ -14,6 +14,10 @@
   }
 
   const KEY_MEMBER = "__corvantaInvokeKey";
+  // The native side admits a call by the document that posted it, so each message names its document.
+  // location and its href cannot be redefined by the page, and a document's origin never changes.
+  const SENDER_MEMBER = "__corvantaDocument";
+  const location = window.location;
   const create = Object.create;
   const defineProperty = Object.defineProperty;
   const freeze = Object.freeze;
@@ -31,7 +35,7 @@
       const name = names[i];
       // A toJSON member would be called with the copy as `this`.
       // Without a prototype there is no setter to reach, "__proto__" included: assignment makes own members.
-      if (name !== "toJSON" && name !== KEY_MEMBER) {
+      if (name !== "toJSON" && name !== KEY_MEMBER && name !== SENDER_MEMBER) {
         copy[name] = message[name];
       }
     }
@@ -44,6 +48,7 @@
     }
     const copy = detached(message);
     copy[KEY_MEMBER] = invokeKey;
+    copy[SENDER_MEMBER] = location.href;
     poster(copy);
   };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bridge/profile_move.hpp"
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/downloads.hpp"
@@ -55,13 +56,19 @@ Error Builder::run(StartupContext context) && {
     gdk_set_program_class(id.c_str());
     gtk_window_set_default_icon_name(id.c_str());
 
-    const auto base_directories =
-        bridge::base_directory_resolver(bridge::Platform::Linux, bridge::system_environment(), id);
+    const bridge::Environment environment = bridge::system_environment();
+    const auto base_directories = bridge::base_directory_resolver(bridge::Platform::Linux, environment, id);
     auto scopes = bridge::build_scopes(context.manifest.bridge, bridge::linux_path_rules(), base_directories,
                                        bridge::real_file_system());
     if (!scopes) return scopes.error();
 
-    const gtk::Folders folders = gtk::user_folders(id);
+    const auto web_view = bridge::web_view_folders(bridge::Platform::Linux, environment, id);
+    if (!web_view) return Error{"cannot determine the web view's profile folder: no home folder"};
+    const gtk::Folders folders = gtk::user_folders(id, *web_view);
+    // The folders exist before they are forbidden, so their canonical forms are forbidden too.
+    for (const std::string* folder : {&folders.data, &folders.cache}) g_mkdir_with_parents(folder->c_str(), 0700);
+    if (auto forbidden = bridge::forbid_in_both(*scopes, {folders.data, folders.cache}); !forbidden)
+        return forbidden.error();
     // Libraries under the web view keep their own caches; keep them in this application's folders too.
     const std::string shader_cache = folders.cache + "/mesa";
     g_mkdir_with_parents(shader_cache.c_str(), 0700);
@@ -80,8 +87,13 @@ Error Builder::run(StartupContext context) && {
         std::fflush(stdout);
         std::exit(0);
     }
+    // Only the instance that owns the profile moves it, before its web view opens it.
+    if (web_view->earlier_profile)
+        for (const std::string& line : bridge::move_web_view_entries(*web_view->earlier_profile, folders.data))
+            content::write_to_stderr(line);
     state->scopes = std::move(scopes).value();
     state->context = std::move(context);
+    state->local_address = content::LocalAddress(content::local_origin(state->context.manifest.security.plain_http));
     state->invoke_key = invoke_key_;
     state->data_dir = folders.data;
     state->cache_dir = folders.cache;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "content/local_address.hpp"
 #include "content/local_origin.hpp"
 #include "app/startup_context.hpp"
 #include "bridge/bridge.hpp"
@@ -56,6 +57,7 @@ struct WindowState {
     bool follows_desktop_theme = false;
     std::shared_ptr<content::LocalRequestHandler> local;  // holds the window's origin
     uint64_t document = 0;  // counts the documents committed in the web view: the current one's number
+    std::string committed{};  // the current document's address as it committed; a pending navigation's never
     std::unordered_map<uint64_t, PendingAnswer> answers{};  // the current document's calls, by call number
 };
 
@@ -68,6 +70,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
     std::string cache_dir;
     std::string downloads_dir;
     bridge::Scopes scopes;  // shared by every window; each scope locks its own pattern sets
+    content::LocalAddress local_address{""};  // which documents are local
     std::unique_ptr<bridge::ShellPort> port;
     std::unique_ptr<bridge::Bridge> bridge;  // after port: it holds a reference to it
 

@@ -69,12 +69,12 @@ GType body_stream_type() {
     return type;
 }
 
-// The value of the request's "range" header, when it has one.
-std::optional<std::string> range_header(WebKitURISchemeRequest* request) {
+// The value of one of the request's headers, when it has it.
+std::optional<std::string_view> request_header(WebKitURISchemeRequest* request, const char* name) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const char* value = headers ? soup_message_headers_get_one(headers, "range") : nullptr;
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
     if (!value) return std::nullopt;
-    return std::string(value);
+    return std::string_view(value);
 }
 
 }  // namespace
@@ -93,9 +93,12 @@ void register_asset_scheme(WebKitWebContext* context, std::weak_ptr<AppState> ap
             return fail_request(request, "no window for this request");
         }
         const content::AssetRequestHandler handler(*state->scopes.asset_protocol, window->local->window_origin());
-        const std::optional<std::string> range = range_header(request);
-        auto response = handler.handle(webkit_uri_scheme_request_get_uri(request),
-                                       range ? std::optional<std::string_view>(*range) : std::nullopt);
+        // The committed document, never the pending address: a page that starts a navigation to a local page
+        // is still the one asking until the new page commits.
+        const content::AssetRequester requester{request_header(request, "origin"), request_header(request, "referer"),
+                                                window->committed};
+        auto response = handler.handle(requester, state->local_address, webkit_uri_scheme_request_get_uri(request),
+                                       request_header(request, "range"));
         if (!response) return fail_request(request, response.error().message);
 
         const auto length = static_cast<gint64>(response->body.size());

@@ -28,10 +28,10 @@ std::vector<std::string> user_languages() {
 
 }  // namespace
 
-Folders user_folders(const std::string& identifier) {
+Folders user_folders(const std::string& identifier, const bridge::WebViewFolders& web_view) {
     Folders folders;
-    folders.data = join(g_get_user_data_dir(), identifier);
-    folders.cache = join(g_get_user_cache_dir(), identifier);
+    folders.data = web_view.profile;
+    folders.cache = web_view.cache;
     folders.runtime = join(g_get_user_runtime_dir(), identifier);
     const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     folders.downloads = downloads ? downloads : join(g_get_home_dir(), "Downloads");

@@ -5,19 +5,20 @@
 
 #include <string>
 
+#include "bridge/base_dirs.hpp"
 #include "shell/gtk/gobject.hpp"
 
 namespace corvanta::shell::gtk {
 
-// The per-user folders of this application: profile data, cache, the runtime folder for the instance
-// socket, and the Downloads folder.
+// The per-user folders of this application: the web view's profile data and cache, the runtime folder for
+// the instance socket, and the Downloads folder.
 struct Folders {
     std::string data;
     std::string cache;
     std::string runtime;
     std::string downloads;
 };
-Folders user_folders(const std::string& identifier);
+Folders user_folders(const std::string& identifier, const bridge::WebViewFolders& web_view);
 
 GObjectPtr<WebKitWebContext> make_web_context(const Folders& folders);
 

@@ -63,7 +63,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     const char* probe = std::getenv("CORVANTA_TEST_PROBE");
     if (!probe) return;
     std::string body = std::string("return await (") + probe + ");";
-    webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+    // CORVANTA_TEST_PROBE_WORLD runs the probe in a script world of that name instead of the page's: the
+    // page's content security policy does not apply there, so a test reaches what the policy would block.
+    webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr,
+                                                   std::getenv("CORVANTA_TEST_PROBE_WORLD"), nullptr, nullptr,
                                                    on_probe_done, nullptr);
 }
 
