@@ -174,6 +174,21 @@ class LocalPage(unittest.TestCase):
         self.assertEqual(result["after"], {"ok": "Corvanta"})
 
 
+    def test_a_later_maximum_keeps_the_description_minimum(self):
+        # The local variant's description sets a minimum of 400 by 300.
+        with Display() as display:
+            result, app = probe(display, "local", """
+                const size = (width, height) => ({type: 'Logical', data: {width, height}});
+                const manage = (type, payload) => call('Window', {cmd: 'manage', data: {cmd: {type, payload}}});
+                return {max: await manage('setMaxSize', size(1000, 900)),
+                        size: await manage('setSize', size(100, 100))};""")
+            self.addCleanup(app.cleanup)
+            self.assertEqual(result, {"max": {"ok": None}, "size": {"ok": None}})
+            window = app.wait_window("Corvanta Local")
+            wait_for(lambda: app.geometry(window)[2:] != (800, 600), 20, "the resize")
+            self.assertEqual(app.geometry(window)[2:], (400, 300))
+
+
 class RemotePage(unittest.TestCase):
     def test_every_call_is_refused_with_the_remote_page_text(self):
         page = lambda h, q: html("<!DOCTYPE html><p>service</p>")

@@ -15,6 +15,7 @@
 #include "bridge/bridge.hpp"
 #include "bridge/path_scope.hpp"
 #include "bridge/shell_port.hpp"
+#include "bridge/size_limits.hpp"
 #include "shell/gtk/chrome.hpp"
 #include "shell/gtk/gobject.hpp"
 
@@ -57,6 +58,7 @@ struct WindowState {
     std::shared_ptr<content::LocalRequestHandler> local;  // holds the window's origin
     uint64_t document = 0;  // counts the documents committed in the web view: the current one's number
     std::unordered_map<uint64_t, PendingAnswer> answers{};  // the current document's calls, by call number
+    bridge::SizeLimits size_limits{};                       // as last applied to the window
 };
 
 struct AppState : std::enable_shared_from_this<AppState> {
