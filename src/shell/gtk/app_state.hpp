@@ -70,6 +70,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
     std::string cache_dir;
     std::string downloads_dir;
     bridge::Scopes scopes;  // shared by every window; each scope locks its own pattern sets
+    bool hands_over = false;  // a second start: windows are checked, not built (the running instance shows its own)
     std::unique_ptr<bridge::ShellPort> port;
     std::unique_ptr<bridge::Bridge> bridge;  // after port: it holds a reference to it
 

@@ -69,6 +69,7 @@ Result<Window> WindowBuilder::build() && {
     const bool plain_http = app.context.manifest.security.plain_http;
     auto address = resolve_start_address(c.url, content::local_origin(plain_http));
     if (!address) return address.error();
+    if (app.hands_over) return Window(c.label);
     auto local = std::make_shared<content::LocalRequestHandler>(
         content::embedded_assets(),
         content::window_origin({address->scheme(), address->host(), address->port()}, plain_http),
