@@ -311,12 +311,19 @@ void Reply::succeed(std::string_view json) const { deliver(shared_->callback, js
 void Reply::fail(std::string_view text) const { deliver(shared_->error, json_string(text)); }
 
 // A document that has been left gets the warning its callback's absence would give, never the result.
+//
+// Every answer leaves through here, so here it is made well-formed UTF-8. Results carry what the system
+// gave (file names, picked paths, header values), which need not be UTF-8; the web view reads such an
+// answer as an empty string and the call would never settle. Each ill-formed sequence becomes U+FFFD, as
+// in the local origin's paths and documents: the call succeeds, and the text shows where bytes were lost.
 void Reply::deliver(uint32_t id, std::string_view json) const {
     if (shared_->answered.exchange(true)) return;
-    if (document_current()) {
+    if (!document_current()) {
+        shared_->port->run_script(shared_->label, missing_callback_script(id));
+    } else if (utf8::is_valid(json)) {
         shared_->port->answer_call(shared_->label, shared_->call, id, json);
     } else {
-        shared_->port->run_script(shared_->label, missing_callback_script(id));
+        shared_->port->answer_call(shared_->label, shared_->call, id, utf8::repair(json));
     }
 }
 

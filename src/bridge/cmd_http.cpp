@@ -8,7 +8,6 @@
 #include "bridge/commands.hpp"
 #include "support/random.hpp"
 #include "support/url.hpp"
-#include "support/utf8.hpp"
 
 namespace corvanta::bridge::detail {
 namespace {
@@ -393,8 +392,8 @@ std::string response_json(const HttpResponse& response, ResponseType type) {
         for (uint8_t b : response.body) writer.Uint(b);
         writer.EndArray();
     } else {
-        // Not JSON after all, or text: the body as text, ill-formed UTF-8 as U+FFFD.
-        write_string(writer, utf8::is_valid(text) ? std::string(text) : utf8::repair(text));
+        // Not JSON after all, or text: the body as text (ill-formed UTF-8 is repaired when answered).
+        write_string(writer, text);
     }
     writer.EndObject();
     return text_of(buffer);

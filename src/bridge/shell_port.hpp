@@ -248,8 +248,9 @@ public:
     virtual void run_script(const std::string& label, std::string script) = 0;
 
     // Answers a call (CallOrigin::call) of the window with that label: the page script's reply function
-    // gets callback_id and result_json. The shell may hand the answer back with the message it answers;
-    // by default, and for a call it no longer holds, it runs the reply script in the window.
+    // gets callback_id and result_json (well-formed JSON in well-formed UTF-8). The shell may hand the
+    // answer back with the message it answers; by default, and for a call it no longer holds, it runs the
+    // reply script in the window.
     virtual void answer_call(const std::string& label, uint64_t call, uint32_t callback_id,
                              std::string_view result_json);
 

@@ -140,25 +140,29 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
     response.headers.emplace_back("Access-Control-Allow-Origin", window_origin_);
     response.headers.emplace_back("content-type", type);
 
-    if (!range || !is_plain_visible_text(*range)) {
+    auto whole_file = [&]() -> AssetResponse {
         response.status = 200;
         response.reason = std::string(reason_phrase(200));
         response.headers.emplace_back("content-length", std::to_string(length));
         append(0, length);
-        return response;
-    }
+        return std::move(response);
+    };
+    if (!range || !is_plain_visible_text(*range)) return whole_file();
 
-    response.headers.emplace_back("accept-ranges", "bytes");
     const std::optional<std::vector<ByteRange>> ranges = parse_byte_ranges(*range, length);
     if (!ranges) return not_satisfiable(length);
 
-    response.status = 206;
-    response.reason = std::string(reason_phrase(206));
+    auto partial = [&] {
+        response.headers.emplace_back("accept-ranges", "bytes");
+        response.status = 206;
+        response.reason = std::string(reason_phrase(206));
+    };
 
     if (ranges->size() == 1) {
         ByteRange part = ranges->front();
         if (!is_satisfiable(part, length)) return not_satisfiable(length);
         part.last = part.first + std::min(part.last - part.first, kMaxRangeLength - 1);
+        partial();
         response.headers.emplace_back("content-range", content_range(part, length));
         response.headers.emplace_back("content-length", std::to_string(part.length()));
         append(part.first, part.length());
@@ -171,8 +175,10 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
         part.last = part.first + std::min(part.last - part.first, kMaxRangeLength - 1);
         kept.push_back(part);
     }
+    // Past the bound the Range header is ignored: the whole file, streamed like any other answer.
     const std::optional<std::vector<ByteRange>> parts = multipart_ranges(std::move(kept), kMaxRangeLength, kMaxRangeParts);
-    if (!parts) return not_satisfiable(length);
+    if (!parts) return whole_file();
+    partial();
 
     Result<std::string> boundary = multipart_boundary();
     if (!boundary) return boundary.error();

@@ -27,8 +27,9 @@ inline constexpr std::string_view kAssetScheme = "asset";
 inline constexpr uint64_t kMaxRangeLength = 1000 * 1024;
 // The leading bytes of a file that decide its content type.
 inline constexpr size_t kContentTypePrefixLength = 8192;
-// At most this many parts in a multipart answer; see multipart_ranges().
-inline constexpr size_t kMaxRangeParts = 32;
+// At most this many parts in a multipart answer (Apache's default MaxRanges); a request for more gets the
+// whole file. See multipart_ranges().
+inline constexpr size_t kMaxRangeParts = 200;
 
 // The address at which a page reaches a file: "asset://localhost/" on Linux, "https://asset.localhost/"
 // on Windows ("http://" with plain_http), followed by the path percent-encoded as one URI component
@@ -75,7 +76,8 @@ public:
     // "range" header when it has one. Method and body play no part.
     //
     // 403 (no headers, empty body) for a path with a ".." component or outside the scope; 416 with only
-    // "content-range" for a range set that does not parse or cannot be satisfied. Fails, so that the
+    // "content-range" for a range set that does not parse or cannot be satisfied; 200 with the whole file,
+    // as without a Range header, for a set of more than kMaxRangeParts parts. Fails, so that the
     // request gets no answer at all, when the URL does not parse or the file cannot be opened or read: it
     // is missing, not a regular file, or the random source fails.
     Result<AssetResponse> handle(std::string_view url, std::optional<std::string_view> range) const;

@@ -101,19 +101,23 @@ std::optional<std::vector<ByteRange>> multipart_ranges(std::vector<ByteRange> ra
     std::sort(sorted.begin(), sorted.end(), [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
     bool overlapping = false;
     for (size_t i = 1; i < sorted.size() && !overlapping; ++i) overlapping = sorted[i].first <= sorted[i - 1].last;
-    if (!overlapping && ranges.size() <= max_parts) return ranges;
 
-    std::vector<ByteRange> merged;
-    for (const ByteRange& range : sorted) {
-        if (!merged.empty() && range.first <= merged.back().last + 1) {
-            merged.back().last = std::max(merged.back().last, range.last);
-        } else {
-            merged.push_back(range);
+    std::vector<ByteRange> parts;
+    if (!overlapping) {
+        parts = std::move(ranges);
+    } else {
+        for (const ByteRange& range : sorted) {
+            if (!parts.empty() && range.first <= parts.back().last) {
+                parts.back().last = std::max(parts.back().last, range.last);
+            } else {
+                parts.push_back(range);
+            }
         }
+        for (ByteRange& range : parts)
+            range.last = range.first + std::min(range.last - range.first, max_part_length - 1);
     }
-    for (ByteRange& range : merged) range.last = range.first + std::min(range.last - range.first, max_part_length - 1);
-    if (merged.size() > max_parts) return std::nullopt;
-    return merged;
+    if (parts.size() > max_parts) return std::nullopt;
+    return parts;
 }
 
 }  // namespace corvanta::content

@@ -35,14 +35,15 @@ inline bool is_satisfiable(const ByteRange& range, uint64_t length) {
 // character, an empty set) or when no range can be satisfied: both are answered 416.
 std::optional<std::vector<ByteRange>> parse_byte_ranges(std::string_view value, uint64_t length);
 
-// The parts of a multipart answer, from the satisfiable ranges of a set, each already capped, in the
-// order given. A set in which no two ranges overlap and that has at most max_parts ranges is kept exactly
-// as given. Any other set is coalesced as RFC 7233, section 4.1 allows (sorted; overlapping and adjacent
-// ranges merged; each merged range capped again to max_part_length bytes from its first), so that the
-// parts never repeat a byte of the file. None when more than max_parts remain: answered 416.
+// The parts of a multipart answer, from the satisfiable ranges of a set, each already capped. A set in
+// which no two ranges overlap is kept exactly as given: every range in its order, adjacent ones apart. A
+// set with overlapping ranges is coalesced as RFC 7233, section 4.1 allows: sorted, overlapping ranges
+// merged (adjacent ones still apart), each merged range capped again to max_part_length bytes from its
+// first, so that the parts never repeat a byte of the file. None when more than max_parts parts remain:
+// the answer then ignores the Range header, as RFC 7233, section 3.1 lets a server do.
 //
-// This bounds an answer to the file's length plus the parts' headers, where thousands of overlapping
-// ranges would otherwise each repeat up to max_part_length bytes.
+// This bounds a multipart answer to the file's length plus the parts' headers, where thousands of
+// overlapping ranges would otherwise each repeat up to max_part_length bytes.
 std::optional<std::vector<ByteRange>> multipart_ranges(std::vector<ByteRange> ranges, uint64_t max_part_length,
                                                        size_t max_parts);
 

@@ -24,8 +24,9 @@ size_t component_end(std::string_view s, size_t from, bool backslash_only) {
     return s.size();
 }
 
-// Length of a Windows path prefix at the front of s: "C:", "\\?\..." (verbatim, backslashes only:
-// "\\?\UNC\server\share", "\\?\C:", "\\?\name"), "\\.\device", "\\server\share"; 0 when there is none.
+// Length of a Windows drive or device prefix at the front of s: "C:", "\\?\..." (verbatim, backslashes
+// only: "\\?\UNC\server\share", "\\?\C:", "\\?\name"), "\\.\device"; 0 when there is none. A server
+// form ("\\server\share", "//server") is no such prefix: its segments are plain text like any others.
 size_t windows_prefix_length(std::string_view s) {
     if (s.size() >= 2 && is_ascii_letter(s[0]) && s[1] == ':') return 2;
     if (s.size() < 3 || !is_separator(s[0]) || !is_separator(s[1])) return 0;
@@ -41,9 +42,7 @@ size_t windows_prefix_length(std::string_view s) {
     if (s[2] == '.' && (s.size() == 3 || is_separator(s[3]))) {
         return s.size() == 3 ? 3 : component_end(s, 4, false);
     }
-    size_t server_end = component_end(s, 2, false);
-    if (server_end == 2) return 0;
-    return server_end == s.size() ? s.size() : component_end(s, server_end + 1, false);
+    return 0;
 }
 
 // Length of the UTF-8 sequence that starts with this (valid) lead byte.

@@ -61,8 +61,8 @@ std::string windows_rewrite(std::string_view url, std::string_view scheme, bool 
 bool wildcard_matches(std::string_view pattern, std::string_view text);
 
 // A candidate path as an asset key: segments split at "/" and "\", empty and "." segments dropped, ".."
-// kept, joined with "/" after a leading "/". A Windows drive, device or UNC prefix stays at the front, so
-// such a path matches no key.
+// kept, joined with "/" after a leading "/". A Windows drive or device prefix ("C:", "\\?\", "\\.\")
+// stays at the front, so such a path matches no key; a server form ("\\server\share") is plain segments.
 std::string normalise_asset_key(std::string_view candidate);
 
 // Receives diagnostic lines (without line end).

@@ -99,12 +99,13 @@ public:
         std::string label;
         uint64_t call = 0;
         uint32_t id = 0;
+        std::string json;  // as handed to the shell
     };
     std::vector<Answered> answered;
 
     void answer_call(const std::string& label, uint64_t call, uint32_t callback_id,
                      std::string_view result_json) override {
-        answered.push_back(Answered{label, call, callback_id});
+        answered.push_back(Answered{label, call, callback_id, std::string(result_json)});
         ShellPort::answer_call(label, call, callback_id, result_json);
     }
 

@@ -32,6 +32,13 @@ def blob():
     return bytes(i % 251 for i in range(BLOB_SIZE))
 
 
+def multipart_body(boundary, data, ranges):
+    body = b"".join(b"\r\n--" + boundary.encode() + b"\r\ncontent-type: application/octet-stream\r\n"
+                    b"content-range: bytes %d-%d/%d\r\n\r\n" % (first, last, len(data)) + data[first:last + 1]
+                    for first, last in ranges)
+    return body + b"\r\n--" + boundary.encode() + b"--\r\n"
+
+
 # Each check reports one line of text: what the page saw.
 CHECKS = """
 const paths = %s;
@@ -64,12 +71,15 @@ const picture = new Promise(resolve => {
   img.onerror = () => resolve(report('picture', 'error'));
   img.src = at(paths.picture);
 });
+const singles = count => 'bytes=' + [...Array(count).keys()].map(i => (2 * i) + '-' + (2 * i)).join(',');
 await Promise.all([picture,
   check('whole', paths.blob),
   check('range', paths.blob, 'bytes=100-199'),
   check('capped', paths.blob, 'bytes=0-'),
   check('suffix', paths.blob, 'bytes=-10'),
   check('multipart', paths.blob, 'bytes=0-9,20-29'),
+  check('disjoint', paths.blob, singles(33)),
+  check('too many', paths.blob, singles(201)),
   check('unsatisfiable', paths.blob, 'bytes=' + (%d + 10) + '-'),
   check('outside', paths.outside),
   check('missing', paths.missing)]);
@@ -125,11 +135,17 @@ class AssetProtocol(unittest.TestCase):
             self.assertEqual(multipart["status"], 206)
             boundary = multipart["type"].removeprefix("multipart/byteranges; boundary=")
             self.assertRegex(boundary, "^[0-9a-f]{30,60}$")
-            expected = b"".join(b"\r\n--" + boundary.encode() + b"\r\ncontent-type: application/octet-stream\r\n"
-                                b"content-range: bytes %d-%d/%d\r\n\r\n" % (first, last, BLOB_SIZE)
-                                + data[first:last + 1] for first, last in ((0, 9), (20, 29)))
-            expected += b"\r\n--" + boundary.encode() + b"--\r\n"
-            self.assertEqual(multipart["text"].encode("latin1"), expected)
+            self.assertEqual(multipart["text"].encode("latin1"), multipart_body(boundary, data, ((0, 9), (20, 29))))
+
+            # Every range that does not overlap another is a part of its own, up to 200; past that the whole
+            # file comes back, as from a server that ignores ranges.
+            disjoint = seen("disjoint")
+            self.assertEqual(disjoint["status"], 206)
+            boundary = disjoint["type"].removeprefix("multipart/byteranges; boundary=")
+            self.assertEqual(disjoint["text"].encode("latin1"),
+                             multipart_body(boundary, data, [(2 * i, 2 * i) for i in range(33)]))
+            self.assertEqual(seen("too many"), {"status": 200, "type": "application/octet-stream",
+                                                "length": BLOB_SIZE, "sha256": sha(data), "text": ""})
 
             # 416 and 403 are answers without an allowed origin; a missing file gets no answer at all.
             self.assertEqual(seen("unsatisfiable"), {"failed": "TypeError", "answered": True})

@@ -155,6 +155,40 @@ class LocalPage(unittest.TestCase):
         self.assertNotIn(key, err.decode())
 
 
+    def test_results_with_bytes_that_are_not_utf8_are_answered(self):
+        # A file name is whatever bytes the file system holds; the call must still settle, with U+FFFD for
+        # the bytes that are not text.
+        with Display() as display:
+            home = __import__("tempfile").mkdtemp(prefix="corvanta-e2e-")
+            data = os.path.join(home, "data", IDENTIFIER)
+            odd = os.path.join(data, "odd")
+            os.makedirs(odd)
+            with open(os.path.join(odd.encode(), b"\xff.txt"), "wb") as f:
+                f.write(b"x")
+            result, app = probe(display, "local", """
+                return {listing: await call('Fs', {cmd: 'readDir', path: %(odd)s}),
+                        after: await call('App', {cmd: 'getAppName'})};""" % {"odd": json.dumps(odd)}, home=home)
+            app.owns_home = True
+            self.addCleanup(app.cleanup)
+        self.assertEqual(result["listing"], {"ok": [{"path": odd + "/\ufffd.txt", "name": "\ufffd.txt", "children": None}]})
+        self.assertEqual(result["after"], {"ok": "Corvanta"})
+
+
+    def test_a_later_maximum_keeps_the_description_minimum(self):
+        # The local variant's description sets a minimum of 400 by 300.
+        with Display() as display:
+            result, app = probe(display, "local", """
+                const size = (width, height) => ({type: 'Logical', data: {width, height}});
+                const manage = (type, payload) => call('Window', {cmd: 'manage', data: {cmd: {type, payload}}});
+                return {max: await manage('setMaxSize', size(1000, 900)),
+                        size: await manage('setSize', size(100, 100))};""")
+            self.addCleanup(app.cleanup)
+            self.assertEqual(result, {"max": {"ok": None}, "size": {"ok": None}})
+            window = app.wait_window("Corvanta Local")
+            wait_for(lambda: app.geometry(window)[2:] != (800, 600), 20, "the resize")
+            self.assertEqual(app.geometry(window)[2:], (400, 300))
+
+
 class RemotePage(unittest.TestCase):
     def test_every_call_is_refused_with_the_remote_page_text(self):
         page = lambda h, q: html("<!DOCTYPE html><p>service</p>")

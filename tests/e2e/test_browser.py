@@ -233,8 +233,10 @@ class Browser(unittest.TestCase):
             second = App(display, name="browser", home=first.home)
             status, out, err = second.finish(timeout=30)
             self.assertEqual(status, 0, err)
-            # Nothing but the test variant's own key line: the second start prints no description.
-            self.assertEqual([l for l in out.splitlines() if not l.startswith(b"INVOKE-KEY ")], [])
+            # Besides the test variant's own key line, the description's line, as every start prints it.
+            lines = [l for l in out.splitlines() if not l.startswith(b"INVOKE-KEY ")]
+            self.assertEqual(len(lines), 1, out)
+            self.assertTrue(lines[0].startswith(b"Parsed WindowConfig: WindowConfig { "), out)
             self.assertEqual(len(first.windows()), 1)
             self.assertIsNone(first.process.poll())
             # The running window came to the front.

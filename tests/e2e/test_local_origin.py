@@ -17,7 +17,9 @@ PROBE = """(async () => {
   const answers = {};
   for (const path of ['/', '/?q=1#top', '/assets/index-f5t6VZMD.css', '/assets/index-La-kQqQl.js',
                       '/settings', '/assets/missing.png', '/%61ssets/index-f5t6VZMD.css', '/x/../index.html',
-                      '/assets/iconfont-CjmWofF8.woff2', '/corvanta.svg']) {
+                      '/assets/iconfont-CjmWofF8.woff2', '/corvanta.svg',
+                      'corvanta://localhost///assets/index-f5t6VZMD.css',
+                      'corvanta://localhost/%5C%5Cassets%5Cindex-f5t6VZMD.css']) {
     const r = await fetch(path);
     const body = await r.arrayBuffer();
     answers[path] = {status: r.status, type: r.headers.get('content-type'),
@@ -46,6 +48,7 @@ class LocalOrigin(unittest.TestCase):
             app.wait_window("Corvanta Local")
             line = wait_for(lambda: next((l for l in app.stdout_lines() if l.startswith("PROBE ")), None), 30, "probe")
             result = json.loads(line[len("PROBE "):])
+            _, err = app.kill()
 
         # The inline script is listed by its hash, so it ran; one without a listed hash did not.
         self.assertEqual(result["theme"], "light")
@@ -66,6 +69,9 @@ class LocalOrigin(unittest.TestCase):
             "/x/../index.html": ("text/html", True, index_length),
             "/assets/iconfont-CjmWofF8.woff2": ("application/font-woff", False, None),
             "/corvanta.svg": ("image/svg+xml", False, None),
+            # A path that begins like a Windows server name is no prefix: its segments name the asset.
+            "corvanta://localhost///assets/index-f5t6VZMD.css": ("text/css", False, css_length),
+            "corvanta://localhost/%5C%5Cassets%5Cindex-f5t6VZMD.css": ("text/css", False, css_length),
         }
         for path, (content_type, has_policy, length) in expected.items():
             with self.subTest(path=path):
@@ -76,6 +82,8 @@ class LocalOrigin(unittest.TestCase):
                 self.assertEqual(answer["csp"] is not None, has_policy)
                 if length is not None:
                     self.assertEqual(answer["length"], length)
+        self.assertNotIn("index-f5t6VZMD.css` not found", err.decode())
+        self.assertIn("Asset `settings` not found; fallback to settings.html", err.decode())
         policy = answers["/"]["csp"]
         directives = {d.split(" ")[0]: d for d in policy.split("; ")}
         self.assertEqual(set(directives), {"default-src", "img-src", "font-src", "asset:", "script-src"})

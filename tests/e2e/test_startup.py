@@ -65,6 +65,22 @@ class ProductWindow(unittest.TestCase):
                 app.cleanup()
 
 
+class SecondStart(unittest.TestCase):
+    def test_prints_its_line_then_hands_over_and_ends_with_status_zero(self):
+        with Display() as display:
+            first = App(display)
+            try:
+                first.wait_window()
+                second = App(display, home=first.home)
+                status, out, err = second.finish()
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out, PRODUCT_LINE.encode())
+                self.assertEqual(len(first.windows()), 1)
+                self.assertIsNone(first.process.poll())
+            finally:
+                first.cleanup()
+
+
 class FailedStarts(unittest.TestCase):
     def test_unparsable_description_writes_one_line_and_ends(self):
         with Display() as display:

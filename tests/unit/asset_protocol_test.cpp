@@ -363,27 +363,49 @@ TEST_F(AssetProtocol, MultipartAnswersAreBounded) {
     EXPECT_NE(body_of(*answer).find("content-range: bytes 0-1023999/1029000\r\n"), std::string::npos);
     EXPECT_LT(answer->body.size(), kMaxRangeLength + 500);
 
+    // Ranges that do not overlap are served as asked, in order, adjacent ones apart.
     std::string apart = "bytes=0-0", adjacent = "bytes=0-0";  // 33 ranges each
     for (int i = 1; i <= 32; ++i) {
         apart += "," + std::to_string(2 * i) + "-" + std::to_string(2 * i);
         adjacent += "," + std::to_string(i) + "-" + std::to_string(i);
     }
     const std::string hundred = url("asset://localhost/{enc:{app}/hundred.txt}");
-    answer = handler_->handle(hundred, std::string_view(apart));
-    ASSERT_TRUE(answer.ok());
-    EXPECT_EQ(answer->status, 416);
-    EXPECT_EQ(answer->headers, (Headers{{"content-range", "bytes */100"}}));
-    answer = handler_->handle(hundred, std::string_view(adjacent));
-    ASSERT_TRUE(answer.ok());
-    EXPECT_EQ(answer->status, 206);
-    EXPECT_NE(body_of(*answer).find("content-range: bytes 0-32/100\r\n\r\n" + digits(33) + "\r\n--"), std::string::npos);
+    for (const auto& [value, step] : {std::pair{apart, 2}, std::pair{adjacent, 1}}) {
+        answer = handler_->handle(hundred, std::string_view(value));
+        ASSERT_TRUE(answer.ok());
+        EXPECT_EQ(answer->status, 206);
+        const std::string body = body_of(*answer);
+        size_t at = 0;
+        for (int i = 0; i <= 32; ++i) {
+            const std::string n = std::to_string(step * i);
+            at = body.find("content-range: bytes " + n + "-" + n + "/100\r\n\r\n" + digits(1, step * i) + "\r\n--", at);
+            ASSERT_NE(at, std::string::npos) << "part " << i << " of " << value;
+        }
+        EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 33 * 5 + 2);
+    }
 
-    std::string thirty_two = "bytes=0-0";  // at the bound: laid out as asked
-    for (int i = 1; i < 32; ++i) thirty_two += "," + std::to_string(3 * i) + "-" + std::to_string(3 * i);
-    answer = handler_->handle(hundred, std::string_view(thirty_two));
+    // Up to the bound every range is a part; past it the header is ignored and the whole file streamed.
+    const auto disjoint = [](size_t count) {
+        std::string value = "bytes=0-0";
+        for (size_t i = 1; i < count; ++i) value += "," + std::to_string(10 * i) + "-" + std::to_string(10 * i);
+        return value;
+    };
+    answer = handler_->handle(big, std::string_view(disjoint(kMaxRangeParts)));
     ASSERT_TRUE(answer.ok());
     EXPECT_EQ(answer->status, 206);
-    EXPECT_NE(body_of(*answer).find("content-range: bytes 93-93/100"), std::string::npos);
+    EXPECT_NE(body_of(*answer).find("content-range: bytes 1990-1990/1029000"), std::string::npos);
+    answer = handler_->handle(big, std::string_view(disjoint(kMaxRangeParts + 1)));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->headers,
+              (Headers{{A, kOrigin}, {"content-type", "application/octet-stream"}, {"content-length", "1029000"}}));
+    ASSERT_EQ(answer->body.parts().size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<FileSpan>(answer->body.parts()[0]));
+    EXPECT_EQ(body_of(*answer), digits(1029000));
+    // The bound counts parts, after overlapping ranges are merged.
+    answer = handler_->handle(big, std::string_view(disjoint(kMaxRangeParts) + ",0-0,10-10"));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->status, 206);
 }
 
 // A whole-file answer refers to the file; nothing of it is read until the body is streamed.

@@ -541,6 +541,41 @@ TEST_F(Effects, HttpRedirectsRewriteTheRequestAsFetchDoes) {
         if (c.authorization_kept) expected.insert(expected.begin(), {"Authorization", "Bearer t"});
         if (c.body_kept) expected.emplace_back("Content-Type", "application/json");
         EXPECT_EQ(next.headers, expected);
+// Results carry bytes the system gave, which need not be UTF-8. The shell gets every answer as well-formed
+// UTF-8 (a web view would read anything else as an empty answer and the call would never settle), with
+// U+FFFD where the bytes were.
+TEST_F(Effects, AnswersWithBytesThatAreNotUtf8ReachTheShellRepaired) {
+    config.http_scope = {"https://api.example.com/*"};
+    rebuild();
+    const std::string bad = "\xff.txt";
+    const std::string repaired = "\xEF\xBF\xBD.txt";
+    write(app + "/odd/" + bad);
+    port.open_answer = std::vector<std::string>{outside + "/" + bad};
+    port.save_answer = std::optional<std::string>(outside + "/" + bad);
+    port.clipboard = "a\xC3(" + bad;
+    const std::string client = call("Http", R"({"cmd":"createClient"})").json;
+    port.clients.back()->answer =
+        bridge::HttpResponse{"https://api.example.com/", 200, {{"X-Name", bad}}, std::vector<uint8_t>{0xff}};
+
+    struct Case {
+        std::string group, body, expected;
+    };
+    const std::vector<Case> cases = {
+        {"Fs", R"({"cmd":"readDir","path":)" + bridge::json_string(app + "/odd") + "}",
+         R"([{"path":")" + app + "/odd/" + repaired + R"(","name":")" + repaired + R"(","children":null}])"},
+        {"Dialog", R"({"cmd":"openDialog","options":{}})", "\"" + outside + "/" + repaired + "\""},
+        {"Dialog", R"({"cmd":"saveDialog","options":{}})", "\"" + outside + "/" + repaired + "\""},
+        {"Clipboard", R"({"cmd":"readText"})", "\"a\xEF\xBF\xBD(" + repaired + "\""},
+        {"Http", R"({"cmd":"httpRequest","client":)" + client + R"(,"options":{"method":"GET","url":"https://api.example.com/"}})",
+         R"({"url":"https://api.example.com/","status":200,"headers":{"x-name":")" + repaired +
+             R"("},"rawHeaders":{"x-name":[")" + repaired + R"("]},"data":")" + "\xEF\xBF\xBD" + R"("})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group + " " + c.body);
+        const Answer answer = call(c.group, c.body);
+        EXPECT_TRUE(answer.ok) << answer;
+        ASSERT_FALSE(port.answered.empty());
+        EXPECT_EQ(port.answered.back().json, c.expected);
     }
 }
 

@@ -81,11 +81,14 @@ TEST(ByteRange, MultipartBound) {
         {{{0, 9}, {5, 14}}, Ranges{{0, 14}}},                           // overlap: merged
         {{{30, 39}, {0, 9}, {9, 9}}, Ranges{{0, 9}, {30, 39}}},         // sorted once merging
         {{{0, 9}, {0, 9}, {0, 9}}, Ranges{{0, 9}}},
-        {{{0, 3}, {4, 7}, {8, 11}, {2, 2}}, Ranges{{0, 11}}},           // adjacent ones join a merge
+        {{{0, 3}, {4, 7}, {8, 11}, {2, 2}}, Ranges{{0, 3}, {4, 7}, {8, 11}}},  // adjacent ones stay apart
         {{{0, 15}, {8, 23}}, Ranges{{0, 15}}},                          // a merge is capped again
         {{{0, 0}, {2, 2}, {4, 4}, {6, 6}}, Ranges{{0, 0}, {2, 2}, {4, 4}, {6, 6}}},  // at the bound
-        {{{0, 0}, {2, 2}, {4, 4}, {6, 6}, {8, 8}}, std::nullopt},       // over it, nothing to merge
-        {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}, Ranges{{0, 4}}},     // over it, merged below it
+        {{{6, 6}, {4, 4}, {2, 2}, {0, 0}}, Ranges{{6, 6}, {4, 4}, {2, 2}, {0, 0}}},  // at it, out of order
+        {{{0, 0}, {2, 2}, {4, 4}, {6, 6}, {8, 8}}, std::nullopt},       // over it: the header is ignored
+        {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}, std::nullopt},       // adjacent ones are not merged to fit
+        {{{0, 0}, {2, 2}, {0, 0}, {4, 4}, {6, 6}}, Ranges{{0, 0}, {2, 2}, {4, 4}, {6, 6}}},  // merged to the bound
+        {{{0, 0}, {2, 2}, {0, 0}, {4, 4}, {6, 6}, {8, 8}}, std::nullopt},                  // merged, still over
     };
     for (const BoundCase& c : cases) {
         EXPECT_EQ(multipart_ranges(c.ranges, 16, 4), c.expected) << c.ranges.size() << " ranges from " << c.ranges[0].first;

@@ -80,6 +80,10 @@ TEST(LocalOrigin, AnswersFromTheEmbeddedTable) {
         {"corvanta://localhost/%61ssets/index-f5t6VZMD.css", "/assets/index-f5t6VZMD.css", "text/css", ""},
         {"corvanta://localhost/assets\\index-f5t6VZMD.css", "/assets/index-f5t6VZMD.css", "text/css", ""},
         {"corvanta://localhost//assets/./index-f5t6VZMD.css", "/assets/index-f5t6VZMD.css", "text/css", ""},
+        // A server form is no Windows prefix: its segments name the asset as any others do.
+        {"corvanta://localhost///index.html", "/index.html", "text/html", ""},
+        {"corvanta://localhost///assets/index-f5t6VZMD.css", "/assets/index-f5t6VZMD.css", "text/css", ""},
+        {"corvanta://localhost/%5C%5Cassets%5Cindex-f5t6VZMD.css", "/assets/index-f5t6VZMD.css", "text/css", ""},
         {"corvanta://localhost/assets/index-La-kQqQl.js", "/assets/index-La-kQqQl.js", "text/javascript", ""},
         {"corvanta://localhost/assets/iconfont-DvGM4phq.woff", "/assets/iconfont-DvGM4phq.woff", "application/font-woff", ""},
         {"corvanta://localhost/assets/iconfont-CjmWofF8.woff2", "/assets/iconfont-CjmWofF8.woff2", "application/font-woff", ""},
@@ -292,14 +296,20 @@ TEST(AssetKey, Normalisation) {
         {"../x", "/../x"},
         {"a/../../b", "/a/../../b"},
         {"...", "/..."},
-        // Windows prefixes stay in front, so such a key is never in the table.
+        // Drive and device prefixes stay in front, so such a key is never in the table.
         {"C:/index.html", "C:/index.html"},
         {"c:index.html", "c:/index.html"},
         {"\\\\?\\C:\\index.html", "\\\\?\\C:/index.html"},
         {"\\\\?\\UNC\\server\\share\\index.html", "\\\\?\\UNC\\server\\share/index.html"},
         {"\\\\.\\COM1\\index.html", "\\\\.\\COM1/index.html"},
-        {"//server/share/index.html", "//server/share/index.html"},
-        {"\\\\server\\share", "\\\\server\\share/"},
+        // Server forms are no prefix: their segments are like any others.
+        {"//index.html", "/index.html"},
+        {"\\\\server", "/server"},
+        {"\\\\server\\", "/server"},
+        {"//server//share", "/server/share"},
+        {"//server/share/index.html", "/server/share/index.html"},
+        {"\\\\server\\share", "/server/share"},
+        {"/\\assets\\index.css", "/assets/index.css"},
     };
     for (const auto& [candidate, key] : cases) EXPECT_EQ(normalise_asset_key(candidate), key) << candidate;
 }

@@ -84,6 +84,13 @@ Error Builder::run(StartupContext context) && {
         gtk_window_present(window);
     });
     if (!first) {
+        // A second start runs its start-up hook as every start does, so its line is written first; the
+        // hook's window is the running instance's, brought to the front.
+        state->context = std::move(context);
+        state->hands_over = true;
+        Application second(state);
+        if (hook_) hook_(second);
+        gtk::hand_over_to_running_instance(folders.runtime);
         std::fflush(stdout);
         std::exit(0);
     }

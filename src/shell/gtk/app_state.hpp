@@ -16,6 +16,7 @@
 #include "bridge/bridge.hpp"
 #include "bridge/path_scope.hpp"
 #include "bridge/shell_port.hpp"
+#include "bridge/size_limits.hpp"
 #include "shell/gtk/chrome.hpp"
 #include "shell/gtk/gobject.hpp"
 
@@ -59,6 +60,7 @@ struct WindowState {
     uint64_t document = 0;  // counts the documents committed in the web view: the current one's number
     std::string committed{};  // the current document's address as it committed; a pending navigation's never
     std::unordered_map<uint64_t, PendingAnswer> answers{};  // the current document's calls, by call number
+    bridge::SizeLimits size_limits{};                       // as last applied to the window
 };
 
 struct AppState : std::enable_shared_from_this<AppState> {
@@ -71,6 +73,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
     std::string downloads_dir;
     bridge::Scopes scopes;  // shared by every window; each scope locks its own pattern sets
     content::LocalAddress local_address{""};  // which documents are local
+    bool hands_over = false;  // a second start: windows are checked, not built (the running instance shows its own)
     std::unique_ptr<bridge::ShellPort> port;
     std::unique_ptr<bridge::Bridge> bridge;  // after port: it holds a reference to it
 

@@ -167,7 +167,7 @@ public:
     void manage_window(const std::string& label, bridge::WindowAction action, Completion<std::string> done) override {
         WindowState* window = find(label);
         if (!window) return done(Error{kNotFound});
-        done(gtk::manage_window(window->window, window->web_view, action));
+        done(gtk::manage_window(window->window, window->web_view, window->size_limits, action));
     }
 
     void open_dialog(const std::string& parent, bridge::OpenDialogRequest request,

@@ -54,19 +54,24 @@ bool ask_running_instance(const std::string& socket_path) {
     return delivered;
 }
 
+std::string socket_path_in(const std::string& runtime_dir) { return runtime_dir + "/instance.socket"; }
+
 }  // namespace
+
+bool hand_over_to_running_instance(const std::string& runtime_dir) {
+    return ask_running_instance(socket_path_in(runtime_dir));
+}
 
 bool claim_single_instance(const std::string& data_dir, const std::string& runtime_dir,
                            std::function<void(const std::string&)> present) {
     g_mkdir_with_parents(data_dir.c_str(), 0700);
     g_mkdir_with_parents(runtime_dir.c_str(), 0700);
     const std::string lock_path = data_dir + "/instance.lock";
-    const std::string socket_path = runtime_dir + "/instance.socket";
+    const std::string socket_path = socket_path_in(runtime_dir);
     // Held for the life of the process: two processes never share the profile.
     int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
         ::close(lock);
-        ask_running_instance(socket_path);
         return false;
     }
     // Holding the lock, any socket file left behind is stale.

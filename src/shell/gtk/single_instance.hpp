@@ -6,10 +6,13 @@
 
 namespace corvanta::shell::gtk {
 
-// Takes the profile lock in data_dir. When another process holds it, asks that process to present its
-// window and returns false (the caller then ends with status 0). Otherwise listens for such requests,
-// calling present(startup_id) on the main thread, and returns true.
+// Takes the profile lock in data_dir. Returns false when another process holds it (the caller then hands
+// over to it and ends with status 0). Otherwise listens for hand-overs, calling present(startup_id) on the
+// main thread, and returns true.
 bool claim_single_instance(const std::string& data_dir, const std::string& runtime_dir,
                            std::function<void(const std::string&)> present);
+
+// Asks the process that holds the profile lock to present its window; false when it could not be reached.
+bool hand_over_to_running_instance(const std::string& runtime_dir);
 
 }  // namespace corvanta::shell::gtk

@@ -70,6 +70,7 @@ Result<Window> WindowBuilder::build() && {
     const bool plain_http = app.context.manifest.security.plain_http;
     auto address = resolve_start_address(c.url, content::local_origin(plain_http));
     if (!address) return address.error();
+    if (app.hands_over) return Window(c.label);
     auto local = std::make_shared<content::LocalRequestHandler>(
         content::embedded_assets(),
         content::window_origin({address->scheme(), address->host(), address->port()}, plain_http),
@@ -79,24 +80,8 @@ Result<Window> WindowBuilder::build() && {
     set_icon(window, app.context.window_icon);
     gtk_window_set_title(window, c.title.c_str());
     gtk_window_set_default_size(window, px(c.width), px(c.height));
-    if (c.min_width && c.min_height) {
-        GdkGeometry hints{};
-        hints.min_width = px(*c.min_width);
-        hints.min_height = px(*c.min_height);
-        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    }
-    if (c.max_width && c.max_height) {
-        GdkGeometry hints{};
-        hints.max_width = px(*c.max_width);
-        hints.max_height = px(*c.max_height);
-        if (c.min_width && c.min_height) {
-            hints.min_width = px(*c.min_width);
-            hints.min_height = px(*c.min_height);
-        }
-        gtk_window_set_geometry_hints(window, nullptr, &hints,
-                                      static_cast<GdkWindowHints>(GDK_HINT_MAX_SIZE |
-                                                                  (c.min_width && c.min_height ? GDK_HINT_MIN_SIZE : 0)));
-    }
+    const bridge::SizeLimits limits = bridge::SizeLimits::from(c);
+    gtk::apply_size_limits(window, limits);
     gtk_window_set_resizable(window, c.resizable);
     gtk_window_set_deletable(window, c.closable);
     gtk::set_wm_functions(window, c.maximizable, c.minimizable);
@@ -146,6 +131,7 @@ Result<Window> WindowBuilder::build() && {
     if (c.fullscreen) gtk_window_fullscreen(window);
 
     app.windows[c.label] = WindowState{c.label, window, view, chrome, !c.theme, std::move(local)};
+    app.windows[c.label].size_limits = limits;
     gtk::number_documents(app, view, c.label);
     gtk::start_spell_checking_after_first_load(view);
     g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new DestroyContext{app_.state(), c.label},

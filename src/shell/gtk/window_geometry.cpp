@@ -24,6 +24,23 @@ void on_realize(GtkWidget* widget, gpointer) { apply_functions(widget); }
 
 int px(double logical) { return static_cast<int>(std::lround(logical)); }
 
+void apply_size_limits(GtkWindow* window, const bridge::SizeLimits& limits) {
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+    GdkGeometry hints{};
+    int mask = 0;
+    if (const auto min = limits.min_pixels(scale)) {
+        hints.min_width = min->width;
+        hints.min_height = min->height;
+        mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (const auto max = limits.max_pixels(scale)) {
+        hints.max_width = max->width;
+        hints.max_height = max->height;
+        mask |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+}
+
 GdkMonitor* monitor_for(GtkWindow* window) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
     if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window)))

@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include "bridge/size_limits.hpp"
+
 namespace corvanta::shell::gtk {
 
 // Whole pixels of a value inside the core's bounds (check_extent), so the result always fits.
@@ -14,6 +16,9 @@ GdkMonitor* monitor_for(GtkWindow* window);
 // Outer top-left at left + (monitor width - client width) / 2, top likewise, over the monitor's full area,
 // in whole device pixels with truncating division. A maximized window is restored first; no activation.
 void center(GtkWindow* window, double client_width, double client_height);
+
+// Sets both size limits at once, at the window's scale: GTK replaces every limit on each call.
+void apply_size_limits(GtkWindow* window, const bridge::SizeLimits& limits);
 
 // Which title-bar functions the window manager offers; applied now if realized, else on realize.
 void set_wm_functions(GtkWindow* window, bool maximizable, bool minimizable);

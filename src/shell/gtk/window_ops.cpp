@@ -57,31 +57,6 @@ int logical(double value, bridge::Unit unit, int scale) {
     return unit == bridge::Unit::Physical ? px(value / scale) : px(value);
 }
 
-void set_size_limit(GtkWindow* window, const std::optional<bridge::Size>& size, bool minimum) {
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
-    GdkGeometry hints{};
-    auto* store = minimum ? "corvanta-min-size" : "corvanta-max-size";
-    // GTK takes both limits at once: keep each one on the window.
-    if (size) {
-        auto* kept = new GdkRectangle{0, 0, logical(size->width, size->unit, scale), logical(size->height, size->unit, scale)};
-        g_object_set_data_full(G_OBJECT(window), store, kept, g_free);
-    } else {
-        g_object_set_data(G_OBJECT(window), store, nullptr);
-    }
-    int mask = 0;
-    if (auto* min = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(window), "corvanta-min-size"))) {
-        hints.min_width = min->width;
-        hints.min_height = min->height;
-        mask |= GDK_HINT_MIN_SIZE;
-    }
-    if (auto* max = static_cast<GdkRectangle*>(g_object_get_data(G_OBJECT(window), "corvanta-max-size"))) {
-        hints.max_width = max->width;
-        hints.max_height = max->height;
-        mask |= GDK_HINT_MAX_SIZE;
-    }
-    gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
-}
-
 Result<std::string> set_icon(GtkWindow* window, const bridge::Icon& icon) {
     GdkPixbuf* pixbuf = nullptr;
     if (const auto* image = std::get_if<bridge::ImageIcon>(&icon)) {
@@ -138,7 +113,8 @@ std::string css_cursor(const std::string& name) {
 
 }  // namespace
 
-Result<std::string> manage_window(GtkWindow* window, WebKitWebView* view, const bridge::WindowAction& action) {
+Result<std::string> manage_window(GtkWindow* window, WebKitWebView* view, bridge::SizeLimits& limits,
+                                  const bridge::WindowAction& action) {
     GtkWidget* widget = GTK_WIDGET(window);
     GdkWindow* gdk_window = gtk_widget_get_window(widget);
     const int scale = gtk_widget_get_scale_factor(widget);
@@ -271,8 +247,11 @@ Result<std::string> manage_window(GtkWindow* window, WebKitWebView* view, const 
                               std::max(1, logical(size.height, size.unit, scale)));
             return null;
         }
-        case WindowOp::SetMinSize: set_size_limit(window, std::get<std::optional<bridge::Size>>(action.payload), true); return null;
-        case WindowOp::SetMaxSize: set_size_limit(window, std::get<std::optional<bridge::Size>>(action.payload), false); return null;
+        case WindowOp::SetMinSize:
+        case WindowOp::SetMaxSize:
+            limits = limits.after(action);
+            apply_size_limits(window, limits);
+            return null;
         case WindowOp::SetPosition: {
             const auto& at = std::get<bridge::Position>(action.payload);
             gtk_window_move(window, logical(at.x, at.unit, scale), logical(at.y, at.unit, scale));
