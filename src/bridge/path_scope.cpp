@@ -159,24 +159,45 @@ Result<std::unique_ptr<PathScope>> PathScope::build(const ScopePatterns& pattern
             std::vector<std::string> own = std::move(parts.names);
             parts.names.clear();
             size_t first_own = 0;
+            PathParts literal = parts;  // the same place as plain text, to ask the disk about
+            // A base folder is literal text (a home folder may be named "ann[1]"), matched in both spellings:
+            // as resolved, and canonical, since checked paths are canonical (a home reached through a link,
+            // /home -> /var/home, or a data folder on another disk).
+            std::optional<std::string> canonical_base;
             if (parts.kind == PrefixKind::None && !parts.root && !own.empty()) {
                 if (const auto variable = base_directory_from_variable(own[0])) {
                     const std::optional<std::string> dir = resolve ? resolve(*variable) : std::nullopt;
                     if (!dir) continue;
-                    parts = split_path(*dir, rules);
+                    literal = split_path(*dir, rules);
+                    parts = literal;
+                    for (std::string& name : parts.names) name = glob::escape(name, rules.separators);
+                    if (fs.probe(*dir) == Entry::Present) {
+                        if (const auto canonical = fs.canonical(*dir)) {
+                            std::string escaped = glob::escape(rebuild_path(*canonical, rules), rules.separators);
+                            if (escaped != join_path(parts, rules)) canonical_base = std::move(escaped);
+                        }
+                    }
                     first_own = 1;
                 }
             }
+            std::string tail;
             for (size_t k = first_own; k < own.size(); ++k) {
-                if (own[k] != "..") parts.names.push_back(std::move(own[k]));
+                if (own[k] == "..") continue;
+                tail += rules.separator + own[k];
+                literal.names.push_back(own[k]);
+                parts.names.push_back(std::move(own[k]));
             }
             const std::string rebuilt = join_path(parts, rules);
             if (auto added = scope->add_pattern(*set, rebuilt); !added) return added.error();
+            if (canonical_base) {
+                if (auto added = scope->add_pattern(*set, *canonical_base + tail); !added) return added.error();
+            }
 
             // The twin: how the same place reads once canonical.
-            switch (fs.probe(rebuilt)) {
+            const std::string place = join_path(literal, rules);
+            switch (fs.probe(place)) {
                 case Entry::Present:
-                    if (const auto canonical = fs.canonical(rebuilt)) {
+                    if (const auto canonical = fs.canonical(place)) {
                         const std::string twin = glob::escape(rebuild_path(*canonical, rules), rules.separators);
                         if (auto added = scope->add_pattern(*set, twin); !added) return added.error();
                     }

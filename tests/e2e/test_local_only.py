@@ -254,6 +254,36 @@ class Admission(unittest.TestCase):
             self.assertEqual(arrival, {"where": "local", "written": {"ok": False}, "name": {"ok": "Corvanta"}})
         print("ways the engine refused:", stayed, file=sys.stderr)
 
+class LinkedHome(unittest.TestCase):
+    def test_a_home_reached_through_a_link_is_in_scope_by_both_spellings(self):
+        # As on systems whose /home links to /var/home: the folders the program is told are the link's.
+        root = temporary_home(self)
+        real = os.path.join(root, "var", "ann[1]")
+        link = os.path.join(root, "home")
+        app_data = os.path.join(real, "data", IDENTIFIER)
+        os.makedirs(app_data)
+        os.makedirs(os.path.join(real, "Downloads"))
+        os.symlink(real, link)
+        with open(os.path.join(real, "Downloads", "d.txt"), "w") as f:
+            f.write("downloaded")
+        spellings = [os.path.join(home, "data", IDENTIFIER) for home in (link, real)]
+        probe = """
+            const fs = (cmd, args) => call('Fs', Object.assign({cmd}, args));
+            const seen = [];
+            for (const [data, downloads] of %s) {
+              seen.push([await fs('writeFile', {path: data + '/w.txt', contents: [104, 105]}),
+                         await fs('readTextFile', {path: data + '/w.txt'}),
+                         await fs('readTextFile', {path: downloads + '/d.txt'})]);
+            }
+            return seen;""" % json.dumps([[data, os.path.join(os.path.dirname(os.path.dirname(data)), "Downloads")]
+                                          for data in spellings])
+        with Display() as display:
+            app = start(display, "local", probe, link)
+            self.addCleanup(app.cleanup)
+            [result] = probes(app, 1)
+        self.assertEqual(result, [[{"ok": None}, {"ok": "hi"}, {"ok": "downloaded"}]] * 2)
+
+
 class Profile(unittest.TestCase):
     def test_a_profile_in_the_earlier_layout_moves_and_keeps_the_user_signed_in(self):
         home = temporary_home(self)

@@ -218,6 +218,43 @@ TEST_F(LinuxScope, AddedPaths) {
     EXPECT_FALSE(scope_->add("", Added::File).ok());
 }
 
+// A home reached through a link (/home -> /var/home) whose name holds glob characters: the base folders are
+// literal text, and files in them are admitted by both spellings, existing or about to be written.
+TEST(PathScopeBuild, BaseFoldersThroughALinkAndWithGlobCharacters) {
+    const std::string root = corvanta::testing::make_temp_folder("corvanta-linked-home");
+    const std::string real = root + "/var/ann[1]";
+    const std::string link = root + "/home";
+    const std::string app = "/.local/share/io.corvanta.client";
+    for (const std::string& file : std::vector<std::string>{app + "/notes.txt", app + "/deep/er/x.txt",
+                                                            "/Downloads/d.txt", "/Downloads/sub/e.txt"}) {
+        fs::create_directories(fs::path(real + file).parent_path());
+        std::ofstream(real + file) << "x";
+    }
+    // A neighbour that "ann[1]" would match as a pattern.
+    fs::create_directories(root + "/var/ann1" + app);
+    std::ofstream(root + "/var/ann1" + app + "/notes.txt") << "x";
+    fs::create_directory_symlink(real, link);
+
+    Environment env;
+    env.variable = [link](std::string_view name) -> std::optional<std::string> {
+        if (name == "HOME") return link;
+        return std::nullopt;
+    };
+    auto scope = PathScope::build(manifest_scope(), linux_path_rules(),
+                                  base_directory_resolver(Platform::Linux, env, corvanta::kAppIdentifier),
+                                  real_file_system());
+    ASSERT_TRUE(scope.ok()) << scope.error().message;
+    for (const std::string& home : {link, real}) {
+        for (const std::string& file :
+             std::vector<std::string>{app + "/notes.txt", app + "/deep/er/x.txt", app + "/new.txt", "/Downloads/d.txt"})
+            EXPECT_TRUE((*scope)->is_allowed(home + file)) << home + file;
+        for (const std::string& file : std::vector<std::string>{app, "/Downloads/sub/e.txt", "/Downloads"})
+            EXPECT_FALSE((*scope)->is_allowed(home + file)) << home + file;
+    }
+    EXPECT_FALSE((*scope)->is_allowed(root + "/var/ann1" + app + "/notes.txt"));
+    fs::remove_all(root);
+}
+
 TEST_F(LinuxScope, BothScopesGrowTogether) {
     auto scopes = build_scopes(corvanta::build_manifest().bridge, linux_path_rules(),
                                [this](BaseDirectory dir) -> std::optional<std::string> {
