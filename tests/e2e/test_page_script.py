@@ -1,6 +1,7 @@
 """The injected page script and window events in the real web view: the remote service's page gets
 nothing from the replaced functions, local pages get events, close requests and dropped files."""
 
+import json
 import os
 import subprocess
 import sys
@@ -77,6 +78,35 @@ class LocalPageEvents(unittest.TestCase):
             self.addCleanup(app.cleanup)
         self.assertEqual([c[:3] for c in result], [["any", "quenvale", {"n": 1}], ["labelled", "quenvale", {"n": 1}]])
         self.assertNotEqual(result[0][3], result[1][3])
+
+    def test_open_documents_learn_of_windows_created_and_destroyed(self):
+        # The probe runs in every window's first page: the main window's opens a second window and watches its
+        # list; the second window's page closes its window once it has loaded.
+        with Display() as display:
+            result, app = probe(display, "local", LISTEN + """
+                const labels = () => window.__CORVANTA_METADATA__.__windows.map(w => w.label);
+                if (window.__CORVANTA_METADATA__.__currentWindow.label !== 'quenvale') {
+                  setTimeout(() => call('Window', {cmd: 'manage', data: {cmd: {type: 'close'}}}), 500);
+                  return 'second';
+                }
+                const seen = {before: labels()};
+                const destroyed = new Promise(resolve => listen('corvanta://destroyed', 'second',
+                    () => resolve(labels())));
+                const created = new Promise(resolve => listen('corvanta://window-created', null, () => resolve(labels())));
+                await call('Window', {cmd: 'createWebview', data: {options: {label: 'second', url: 'index.html',
+                                                                              title: 'Second'}}});
+                seen.created = await created;
+                seen.atDestroyed = await destroyed;
+                await new Promise(resolve => setTimeout(resolve, 500));
+                seen.after = labels();
+                return seen;""")
+            self.addCleanup(app.cleanup)
+            if result == "second":  # the second window's page may report first
+                line = wait_for(lambda: next((l for l in app.stdout_lines() if l.startswith("PROBE {")), None), 40,
+                                "the main window's probe")
+                result = json.loads(line[len("PROBE "):])
+        self.assertEqual(result, {"before": ["quenvale"], "created": ["quenvale", "second"],
+                                  "atDestroyed": ["quenvale", "second"], "after": ["quenvale"]})
 
     def test_close_request_kept_by_a_listening_page(self):
         with Display(window_manager=True) as display:

@@ -119,9 +119,16 @@ void announce_window_created(AppState& app, const std::string& label) {
     if (!app.bridge) return;
     auto name = bridge::js_string(label);
     if (!name) return;
+    // Documents already open learn of the window as later ones do, before its event reaches them.
+    std::vector<std::string> labels;
+    for (const auto& [other, state] : app.windows) labels.push_back(other);
+    auto list = bridge::window_list_script(labels);
     const std::string event = std::string(bridge::kEventPrefix) + "window-created";
-    for (const auto& [other, state] : app.windows)
-        if (other != label) deliver(app, other, event, std::nullopt, "{\"label\":" + *name + "}");
+    for (const auto& [other, state] : app.windows) {
+        if (other == label) continue;
+        if (list) app.port->run_script(other, *list);
+        deliver(app, other, event, std::nullopt, "{\"label\":" + *name + "}");
+    }
 }
 
 void announce_window_destroyed(AppState& app, const std::string& label) {
@@ -129,8 +136,14 @@ void announce_window_destroyed(AppState& app, const std::string& label) {
     app.bridge->window_destroyed(label);
     auto script = bridge::window_removed_script(label);
     if (!script) return;
-    for (const auto& [other, state] : app.windows)
-        if (other != label) app.port->run_script(other, *script);
+    // The window's "destroyed" is delivered by a handler of the same signal that runs after this one; the
+    // label leaves the lists afterwards, from the event loop.
+    app.port->post([weak = app.weak_from_this(), label, script = std::move(script).value()] {
+        auto state = weak.lock();
+        if (!state) return;
+        for (const auto& [other, window] : state->windows)
+            if (other != label) state->port->run_script(other, script);
+    });
 }
 
 std::string paths_json(const std::vector<std::string>& paths) {
