@@ -7,8 +7,8 @@
  *                                           page; any other message is printed as "RESULT <text>" and ends
  *                                           the program
  *
- * "software" renders as the shell does on a machine without a GPU: accelerated compositing off, and no GPU
- * buffers for frames (so no GL context in this process); without it the engine's defaults stand.
+ * "software" renders as the shell does on a machine without a GPU: accelerated compositing off, no GPU
+ * buffers for frames and no GL in this process; without it the engine's defaults stand.
  */
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -43,7 +43,10 @@ static void on_message(WebKitUserContentManager *manager, WebKitJavascriptResult
 
 int main(int argc, char **argv) {
     const int software = argc == 4 && strcmp(argv[3], "software") == 0;
-    if (software) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    if (software) {
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+        g_setenv("GDK_GL", "disable", FALSE);
+    }
     gtk_init(&argc, &argv);
     if (argc < 3 || argc > 4 || (strcmp(argv[1], "load") != 0 && strcmp(argv[1], "roundtrip") != 0) ||
         (argc == 4 && strcmp(argv[3], "software") != 0)) {

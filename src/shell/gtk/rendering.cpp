@@ -40,9 +40,13 @@ RenderingMode detect_rendering() {
                                render_node_drivers()};
     const RenderingChoice choice = choose_rendering(probe);
     if (choice.warning) std::fprintf(stderr, "%s\n", choice.warning->c_str());
-    // Without accelerated compositing no frame crosses processes as a GPU buffer, yet the engine would still
-    // make a GL context here to check that it could (two rasteriser threads and their memory on llvmpipe).
-    if (choice.mode == RenderingMode::Software) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // Without accelerated compositing no frame crosses processes as a GPU buffer and this process draws with
+    // cairo alone, yet the engine would still make a GL context here to check that it could (two rasteriser
+    // threads and their memory on llvmpipe), and GTK would load GLX and query the X server's GL visuals.
+    if (choice.mode == RenderingMode::Software) {
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+        g_setenv("GDK_GL", "disable", FALSE);
+    }
     return choice.mode;
 }
 
