@@ -1,10 +1,14 @@
 /* The floor of the engine: a bare GTK window holding one web view and nothing else, for the start-up, memory
  * and round-trip benchmarks to measure the shell against.
  *
- *   floor_webview load URL       prints "LOADED" when the page has finished loading
- *   floor_webview roundtrip URL  answers each number the page posts to the "floor" message handler at once,
- *                                by running window.__floorAnswer(number, "Floor") in the page; any other
- *                                message is printed as "RESULT <text>" and ends the program
+ *   floor_webview load URL [software]       prints "LOADED" when the page has finished loading
+ *   floor_webview roundtrip URL [software]  answers each number the page posts to the "floor" message handler
+ *                                           at once, by running window.__floorAnswer(number, "Floor") in the
+ *                                           page; any other message is printed as "RESULT <text>" and ends
+ *                                           the program
+ *
+ * "software" renders as the shell does on a machine without a GPU: accelerated compositing off, no GPU
+ * buffers for frames and no GL in this process; without it the engine's defaults stand.
  */
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -38,13 +42,22 @@ static void on_message(WebKitUserContentManager *manager, WebKitJavascriptResult
 }
 
 int main(int argc, char **argv) {
+    const int software = argc == 4 && strcmp(argv[3], "software") == 0;
+    if (software) {
+        g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+        g_setenv("GDK_GL", "disable", FALSE);
+    }
     gtk_init(&argc, &argv);
-    if (argc != 3 || (strcmp(argv[1], "load") != 0 && strcmp(argv[1], "roundtrip") != 0)) {
-        fprintf(stderr, "usage: %s load|roundtrip URL\n", argv[0]);
+    if (argc < 3 || argc > 4 || (strcmp(argv[1], "load") != 0 && strcmp(argv[1], "roundtrip") != 0) ||
+        (argc == 4 && strcmp(argv[3], "software") != 0)) {
+        fprintf(stderr, "usage: %s load|roundtrip URL [software]\n", argv[0]);
         return 2;
     }
     WebKitUserContentManager *manager = webkit_user_content_manager_new();
     GtkWidget *view = webkit_web_view_new_with_user_content_manager(manager);
+    if (software)
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     if (strcmp(argv[1], "roundtrip") == 0) {
         g_signal_connect(manager, "script-message-received::floor", G_CALLBACK(on_message), view);
         webkit_user_content_manager_register_script_message_handler(manager, "floor");

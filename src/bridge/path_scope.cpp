@@ -1,9 +1,13 @@
 #include "bridge/path_scope.hpp"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 
 #include "support/utf8.hpp"
@@ -35,11 +39,31 @@ public:
         return errno == ENOENT || errno == ENOTDIR ? Entry::Missing : Entry::Unknown;
     }
 
+    // Every asset request resolves its path here. realpath(3) reads each component as a possible link (two
+    // calls per component); the kernel resolves the whole path in one open and names what it reached.
     std::optional<std::string> canonical(const std::string& path) const override {
+        if (auto named = named_by_kernel(path)) return named;
         char* resolved = ::realpath(path.c_str(), nullptr);
         if (!resolved) return std::nullopt;
         std::string out(resolved);
         ::free(resolved);
+        return out;
+    }
+
+private:
+    // Falls back (nullopt) wherever the name could differ from realpath's: no /proc, a deleted entry, a name
+    // that is not an absolute path or does not fit.
+    static std::optional<std::string> named_by_kernel(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        char link[32];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        char name[PATH_MAX];
+        const ssize_t n = ::readlink(link, name, sizeof name);
+        ::close(fd);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof name || name[0] != '/') return std::nullopt;
+        std::string out(name, static_cast<size_t>(n));
+        if (out.ends_with(" (deleted)")) return std::nullopt;
         return out;
     }
 };

@@ -13,6 +13,7 @@
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/profile.hpp"
+#include "shell/gtk/rendering.hpp"
 #include "shell/gtk/schemes.hpp"
 #include "shell/gtk/single_instance.hpp"
 #include "shell/shell.hpp"
@@ -52,6 +53,7 @@ Error Builder::run(StartupContext context) && {
     const std::string& id = context.manifest.identity.identifier;
     g_set_prgname(id.c_str());
     g_set_application_name(context.manifest.identity.product_name.c_str());
+    const RenderingMode rendering = gtk::detect_rendering();
     if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open a display"};
     gdk_set_program_class(id.c_str());
     gtk_window_set_default_icon_name(id.c_str());
@@ -102,6 +104,7 @@ Error Builder::run(StartupContext context) && {
     state->context = std::move(context);
     state->local_address = content::LocalAddress(content::local_origin(state->context.manifest.security.plain_http));
     state->invoke_key = invoke_key_;
+    state->rendering = rendering;
     state->data_dir = folders.data;
     state->cache_dir = folders.cache;
     state->downloads_dir = folders.downloads;

@@ -12,6 +12,7 @@
 
 #include "content/local_address.hpp"
 #include "content/local_origin.hpp"
+#include "app/rendering.hpp"
 #include "app/startup_context.hpp"
 #include "bridge/bridge.hpp"
 #include "bridge/path_scope.hpp"
@@ -68,6 +69,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
     std::string invoke_key;
     gtk::GObjectPtr<WebKitWebContext> web_context;
     std::map<std::string, WindowState> windows;  // by label
+    RenderingMode rendering = RenderingMode::EngineDefault;  // every web view's, chosen once at start-up
     std::string data_dir;                        // the web view's profile
     std::string cache_dir;
     std::string downloads_dir;

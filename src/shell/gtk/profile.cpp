@@ -63,8 +63,9 @@ GObjectPtr<WebKitWebContext> make_web_context(const Folders& folders) {
 
 namespace {
 
-// Loading the dictionaries blocks the main thread for tens of milliseconds, so it waits until the first
-// page has loaded instead of delaying the start of its web process.
+// Loading the dictionaries costs tens of milliseconds and several MiB that a window which is only read
+// never needs, so it waits for the user's first key or click in a web view; that comes before the first
+// word typed is finished, which is when the web view first asks for a check.
 void start_spell_checking(WebKitWebContext* web_context) {
     const auto languages = user_languages();
     // enchant's names: "en_US".
@@ -83,24 +84,18 @@ void start_spell_checking(WebKitWebContext* web_context) {
     webkit_web_context_set_spell_checking_languages(web_context, names.data());
 }
 
-void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_load_changed), nullptr);
-    static bool started = false;
-    if (started) return;
-    started = true;
-    g_idle_add_full(G_PRIORITY_LOW,
-                    [](gpointer context) -> gboolean {
-                        start_spell_checking(static_cast<WebKitWebContext*>(context));
-                        return G_SOURCE_REMOVE;
-                    },
-                    g_object_ref(webkit_web_view_get_context(view)), g_object_unref);
+gboolean on_first_input(GtkWidget* widget, GdkEvent*, gpointer) {
+    WebKitWebContext* web_context = webkit_web_view_get_context(WEBKIT_WEB_VIEW(widget));
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_input), nullptr);
+    if (!webkit_web_context_get_spell_checking_enabled(web_context)) start_spell_checking(web_context);
+    return FALSE;
 }
 
 }  // namespace
 
-void start_spell_checking_after_first_load(WebKitWebView* view) {
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_first_load_changed), nullptr);
+void start_spell_checking_on_first_input(WebKitWebView* view) {
+    for (const char* signal : {"key-press-event", "button-press-event"})
+        g_signal_connect(view, signal, G_CALLBACK(on_first_input), nullptr);
 }
 
 }  // namespace corvanta::shell::gtk

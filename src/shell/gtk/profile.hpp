@@ -22,7 +22,7 @@ Folders user_folders(const std::string& identifier, const bridge::WebViewFolders
 
 GObjectPtr<WebKitWebContext> make_web_context(const Folders& folders);
 
-// Spell-checking in the user's languages, switched on once the first page of the process has loaded.
-void start_spell_checking_after_first_load(WebKitWebView* view);
+// Spell-checking in the user's languages, switched on at the first key or click in any web view.
+void start_spell_checking_on_first_input(WebKitWebView* view);
 
 }  // namespace corvanta::shell::gtk

@@ -18,6 +18,7 @@
 #include "shell/gtk/popups.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/recovery.hpp"
+#include "shell/gtk/rendering.hpp"
 #include "shell/gtk/theme.hpp"
 #include "shell/gtk/window_events.hpp"
 #include "shell/gtk/window_geometry.hpp"
@@ -102,6 +103,7 @@ Result<Window> WindowBuilder::build() && {
                                               "user-content-manager", content, nullptr));
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
+    gtk::apply_rendering(settings, app.rendering);
     if (c.user_agent) webkit_settings_set_user_agent(settings, c.user_agent->c_str());
     if (c.transparent) {
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window))))
@@ -133,7 +135,7 @@ Result<Window> WindowBuilder::build() && {
     app.windows[c.label] = WindowState{c.label, window, view, chrome, !c.theme, std::move(local)};
     app.windows[c.label].size_limits = limits;
     gtk::number_documents(app, view, c.label);
-    gtk::start_spell_checking_after_first_load(view);
+    gtk::start_spell_checking_on_first_input(view);
     g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new DestroyContext{app_.state(), c.label},
                           [](gpointer data, GClosure*) { delete static_cast<DestroyContext*>(data); },
                           GConnectFlags(0));
