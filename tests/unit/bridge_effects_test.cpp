@@ -541,6 +541,9 @@ TEST_F(Effects, HttpRedirectsRewriteTheRequestAsFetchDoes) {
         if (c.authorization_kept) expected.insert(expected.begin(), {"Authorization", "Bearer t"});
         if (c.body_kept) expected.emplace_back("Content-Type", "application/json");
         EXPECT_EQ(next.headers, expected);
+    }
+}
+
 // Results carry bytes the system gave, which need not be UTF-8. The shell gets every answer as well-formed
 // UTF-8 (a web view would read anything else as an empty answer and the call would never settle), with
 // U+FFFD where the bytes were.
