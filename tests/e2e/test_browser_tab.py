@@ -1,5 +1,5 @@
 """The service's page (served from 127.0.0.1) behaves as in a browser tab: new-window links, dialogs, print,
-notifications, dropped files."""
+notifications, dropped and pasted files."""
 
 import json
 import os
@@ -254,6 +254,63 @@ class BrowserTab(unittest.TestCase):
                 run_x(["xdotool", *map(str, step)], display.env())
                 time.sleep(0.3)
             self.assertEqual(json.loads(server.report("drop")["drop"]), [["drop me.txt", "dropped bytes\n"]])
+
+    def test_pasted_image_reaches_the_page(self):
+        script = """<textarea id=t autofocus style='position:fixed;inset:0'></textarea><script>
+            document.addEventListener('paste', async e => {
+              const file = e.clipboardData.files[0];
+              if (!file) return report('empty paste', 1);
+              e.preventDefault();  // taken as an upload
+              // The engine may encode the image anew: its type and pixels are what stays.
+              const image = await createImageBitmap(file);
+              report('paste', [file.type, image.width, image.height].join(' '));
+            });
+            t.addEventListener('input', () => report('text', t.value));
+            t.focus();
+            report('ready', 1);
+            </script>"""
+        with Display(window_manager=True) as display, Server(SERVICE, {"/": page(script)}) as server:
+            home = self.home()
+            image = os.path.join(home, "screenshot.png")
+            with open(image, "wb") as f:
+                f.write(png(4, 3))
+            clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", image],
+                                         env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(clipboard.wait)
+            self.addCleanup(clipboard.terminate)
+            wait_for(lambda: "image/png" in run_x(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"],
+                                                  display.env()).stdout, 10, "the image on the clipboard")
+            app = self.start(display, home)
+            window = app.wait_window(TITLE)
+            server.report("ready")
+            key(display, window, "ctrl+v")
+            self.assertEqual(server.report("paste")["paste"], "image/png 4 3")
+            self.assertFalse(any("empty paste" in r for r in server.reports))  # the page took it: no second paste
+            # Text is still the engine's paste.
+            clipboard.terminate()
+            text = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"], env=display.env(), text=True,
+                                    stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(text.wait)
+            self.addCleanup(text.terminate)
+            text.stdin.write("pasted words")
+            text.stdin.close()
+            wait_for(lambda: run_x(["xclip", "-o", "-selection", "clipboard"], display.env()).stdout == "pasted words",
+                     10, "the text on the clipboard")
+            key(display, window, "ctrl+v")
+            self.assertEqual(server.report("text")["text"], "pasted words")
+
+
+def png(width, height):
+    """A small opaque red PNG image."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    rows = b"".join(b"\0" + b"\xff\0\0" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 if __name__ == "__main__":

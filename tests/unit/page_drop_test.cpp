@@ -1,5 +1,5 @@
-// The script that hands files dropped on a page that is not local to it: names and types as script-safe
-// data, bytes whole, coordinates as numbers.
+// The scripts that hand files dropped on or pasted into a page that is not local to it: names and types as
+// script-safe data, bytes whole, coordinates as numbers.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -27,6 +27,12 @@ TEST(PageDrop, FilesAndPlaceAreDataInTheScript) {
         const std::string script = page_drop_script(c.files, c.x, c.y);
         for (const std::string& part : c.holds) EXPECT_NE(script.find(part), std::string::npos) << part << "\n" << script;
     }
+}
+
+TEST(PageDrop, PastedImageIsTheOneFileOfAPasteEvent) {
+    const std::string script = page_paste_script({"image.png", "image/png", "\x89PNG"});
+    EXPECT_NE(script.find(R"([["image.png","image/png","iVBORw=="]])"), std::string::npos) << script;
+    EXPECT_NE(script.find("new ClipboardEvent(\"paste\""), std::string::npos) << script;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void hand_to_page(WebKitWebView* view, const std::vector<std::string>& paths, in
     if (files.empty()) return;
     const double zoom = webkit_web_view_get_zoom_level(view);
     const std::string script = bridge::page_drop_script(files, x / zoom, y / zoom);
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), "corvanta-drop",
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), "corvanta-shell",
                                         nullptr, nullptr, nullptr, nullptr);
 }
 

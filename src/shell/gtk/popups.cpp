@@ -8,6 +8,7 @@
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/keys.hpp"
 #include "shell/gtk/notifications.hpp"
+#include "shell/gtk/paste.hpp"
 #include "shell/gtk/permissions.hpp"
 
 namespace corvanta::shell::gtk {
@@ -107,6 +108,7 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpoi
     install_page_dialogs(window, view, context->local);
     install_permission_prompts(window, view);
     install_notifications(window, view);
+    install_image_paste(window, view, context->local);
     install_popups(window, view, context->shell_open, context->local);
     g_signal_connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), window);
     g_signal_connect(view, "close", G_CALLBACK(on_popup_close), window);

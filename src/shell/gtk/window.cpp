@@ -17,6 +17,7 @@
 #include "shell/gtk/keys.hpp"
 #include "shell/gtk/notifications.hpp"
 #include "shell/gtk/page_bridge.hpp"
+#include "shell/gtk/paste.hpp"
 #include "shell/gtk/permissions.hpp"
 #include "shell/gtk/popups.hpp"
 #include "shell/gtk/profile.hpp"
@@ -124,6 +125,7 @@ Result<Window> WindowBuilder::build() && {
     gtk::install_page_dialogs(window, view, app.local_address);
     gtk::install_permission_prompts(window, view);
     gtk::install_notifications(window, view);
+    gtk::install_image_paste(window, view, app.local_address);
     gtk::install_popups(window, view, app.context.shell_open, app.local_address);
     gtk::install_recovery(view);
     gtk::attach_test_probe(view);
