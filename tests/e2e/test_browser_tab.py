@@ -1,5 +1,5 @@
 """The service's page (served from 127.0.0.1) behaves as in a browser tab: new-window links, dialogs, print,
-notifications, dropped and pasted files."""
+notifications, dropped and pasted files; a local page keeps the window's own drop."""
 
 import json
 import os
@@ -30,6 +30,26 @@ def key(display, window, *combos):
     run_x(["xdotool", "windowfocus", "--sync", str(window)], display.env())
     for combo in combos:
         run_x(["xdotool", "key", "--clearmodifiers", combo], display.env())
+
+
+def drag_file(test, display, app, window, path):
+    """A user's drag of path from another X client onto the middle of window (XDND)."""
+    source = subprocess.Popen([SYSTEM_PYTHON, os.path.join(STAND_INS, "drag_source.py"), "10", "10", path],
+                              env=display.env())
+    test.addCleanup(source.wait)
+    test.addCleanup(source.terminate)
+    sx, sy, sw, sh = app.geometry(app.wait_window("Drag source"))
+    x, y, width, height = app.geometry(window)
+    target = (x + width // 2, y + height // 2)
+    # Press on the source, move past the drag threshold, over the page, release. Each step gives the two
+    # clients time to exchange their drag messages.
+    steps = [("mousemove", sx + sw // 2, sy + sh // 2), ("mousedown", 1),
+             ("mousemove", sx + sw // 2 + 20, sy + sh // 2 + 20),
+             ("mousemove", (sx + target[0]) // 2, (sy + target[1]) // 2),
+             ("mousemove", target[0] - 10, target[1] - 10), ("mousemove", *target), ("mouseup", 1)]
+    for step in steps:
+        run_x(["xdotool", *map(str, step)], display.env())
+        time.sleep(0.3)
 
 
 def click_centre(display, app, window):
@@ -236,24 +256,34 @@ class BrowserTab(unittest.TestCase):
             app = self.start(display, home)
             window = app.wait_window(TITLE)
             server.report("ready")
-            source = subprocess.Popen([SYSTEM_PYTHON, os.path.join(STAND_INS, "drag_source.py"), "10", "10", dropped],
-                                      env=display.env())
-            self.addCleanup(source.wait)
-            self.addCleanup(source.terminate)
-            source_window = app.wait_window("Drag source")
-            sx, sy, sw, sh = app.geometry(source_window)
-            x, y, width, height = app.geometry(window)
-            target = (x + width // 2, y + height // 2)
-            # A user's drag: press on the source, move past the drag threshold, over the page, release. Each
-            # step gives the two clients time to exchange their drag messages.
-            steps = [("mousemove", sx + sw // 2, sy + sh // 2), ("mousedown", 1),
-                     ("mousemove", sx + sw // 2 + 20, sy + sh // 2 + 20),
-                     ("mousemove", (sx + target[0]) // 2, (sy + target[1]) // 2),
-                     ("mousemove", target[0] - 10, target[1] - 10), ("mousemove", *target), ("mouseup", 1)]
-            for step in steps:
-                run_x(["xdotool", *map(str, step)], display.env())
-                time.sleep(0.3)
+            drag_file(self, display, app, window, dropped)
             self.assertEqual(json.loads(server.report("drop")["drop"]), [["drop me.txt", "dropped bytes\n"]])
+
+    def test_a_local_page_keeps_the_window_drop(self):
+        listen = """
+            const dropped = new Promise(resolve => {
+              const handler = window.__CORVANTA__.transformCallback(e => resolve(e.payload));
+              window.__CORVANTA_INVOKE__('corvanta', {__corvantaModule: 'Event',
+                                                     message: {cmd: 'listen', event: 'corvanta://file-drop', handler}});
+            });
+            let pageDrops = 0;
+            addEventListener('drop', () => pageDrops++, true);
+            return {dropped: await dropped, pageDrops};"""
+        with Display(window_manager=True) as display:
+            home = self.home()
+            path = os.path.join(home, "local drop.txt")
+            with open(path, "w") as f:
+                f.write("local")
+            os.environ["CORVANTA_TEST_PROBE"] = "(async () => {" + listen + "})()"
+            try:
+                app = App(display, name="local", home=home)
+            finally:
+                del os.environ["CORVANTA_TEST_PROBE"]
+            self.addCleanup(app.cleanup)
+            window = app.wait_window("Corvanta Local")
+            drag_file(self, display, app, window, path)
+            line = wait_for(lambda: next((l for l in app.stdout_lines() if l.startswith("PROBE ")), None), 30, "probe")
+            self.assertEqual(json.loads(line[len("PROBE "):]), {"dropped": [path], "pageDrops": 0})
 
     def test_pasted_image_reaches_the_page(self):
         script = """<textarea id=t autofocus style='position:fixed;inset:0'></textarea><script>
