@@ -69,6 +69,12 @@ NewWindowPlace new_window_place(const LocalAddress& local, const Regex* shell_op
     return local.contains(request.opener) ? from_local(local, shell_open, request) : from_remote(local, request);
 }
 
+bool navigation_goes_to_desktop(const LocalAddress& local, std::string_view document, std::string_view target) {
+    if (local.contains(document)) return false;
+    const auto parsed = url::parse(target);
+    return parsed && (parsed->scheme() == "mailto" || parsed->scheme() == "tel");
+}
+
 std::string_view permission_name(Permission kind) { return entry(kind).name; }
 std::string_view permission_purpose(Permission kind) { return entry(kind).purpose; }
 bool remembered_across_runs(Permission kind) { return kind == Permission::Notifications; }

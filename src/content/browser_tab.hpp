@@ -31,6 +31,10 @@ struct NewWindowRequest {
 // shell_open admits what a local document may hand to the desktop, as its Shell "open" command does.
 NewWindowPlace new_window_place(const LocalAddress& local, const Regex* shell_open, const NewWindowRequest& request);
 
+// A document's own navigation to mailto: or tel:, which the engine cannot show: whether the desktop's
+// handler gets it instead, as a browser does for pages that are not local.
+bool navigation_goes_to_desktop(const LocalAddress& local, std::string_view document, std::string_view target);
+
 // Kinds of permission a page asks for, each remembered by itself for an origin.
 enum class Permission {
     Microphone,

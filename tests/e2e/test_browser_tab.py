@@ -92,20 +92,23 @@ class BrowserTab(unittest.TestCase):
             ("mail", "mailto:ada@example.com?subject=Hi"),
         ]
         links = "".join(f"<a id={name} href='{href}' target=_blank style='position:fixed;left:0;right:0;"
-                        f"top:{i * 33}%;height:33%'>{name}</a>" for i, (name, href) in enumerate(rows))
+                        f"top:{i * 25}%;height:25%'>{name}</a>" for i, (name, href) in enumerate(rows))
+        # Without a target too: the page stays.
+        links += "<a href='tel:+441234' style='position:fixed;left:0;right:0;top:75%;height:25%'>call</a>"
         routes = {"/": page(links + "<script>report('ready', 1)</script>"),
                   "/same": page("<title>Same site</title><script>report('same', location.href)</script>")}
         with Display(window_manager=True) as display, Server(SERVICE, routes) as server:
             home = self.home()
             browser = register_handler(home, "https", "stand-in-browser")
             mail = register_handler(home, "mailto", "stand-in-mail")
+            phone = register_handler(home, "tel", "stand-in-phone")
             app = self.start(display, home)
             window = app.wait_window(TITLE)
             server.report("ready")
             x, y, width, height = app.geometry(window)
 
             def click(row):
-                run_x(["xdotool", "mousemove", str(x + width // 2), str(y + height * (2 * row + 1) // 6),
+                run_x(["xdotool", "mousemove", str(x + width // 2), str(y + height * (2 * row + 1) // 8),
                        "click", "1"], display.env())
 
             click(0)
@@ -114,6 +117,10 @@ class BrowserTab(unittest.TestCase):
             click(2)
             wait_for(lambda: os.path.exists(mail), 15, "the stand-in mail program")
             self.assertEqual(open(mail).read().strip(), "mailto:ada@example.com?subject=Hi")
+            click(3)
+            wait_for(lambda: os.path.exists(phone), 15, "the stand-in telephone program")
+            self.assertEqual(open(phone).read().strip(), "tel:+441234")
+            # Last, from the same page: the in-app window covers it.
             click(1)
             app.wait_window("Same site")
             self.assertEqual(server.report("same")["same"], f"{ORIGIN}/same")

@@ -74,6 +74,28 @@ TEST(BrowserTab, WhereNewWindowsOpen) {
     EXPECT_EQ(new_window_place(local, nullptr, {kService, "https://other.example/", Link}), Desktop);
 }
 
+TEST(BrowserTab, MailAndTelephoneNavigationsGoToTheDesktop) {
+    const LocalAddress local("corvanta://localhost");
+    const struct {
+        const char* document;
+        const char* target;
+        bool desktop;
+    } cases[] = {
+        {kService, "mailto:ada@example.com", true},
+        {kService, "MAILTO:ada@example.com", true},
+        {kService, "tel:+441234", true},
+        {"about:blank", "tel:+441234", true},
+        {kService, "https://other.example/", false},  // the view shows it
+        {kService, "file:///etc/passwd", false},
+        {kService, "mailto", false},
+        {kLocal, "mailto:ada@example.com", false},  // a local page's links are its Shell open's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + " -> " + c.target);
+        EXPECT_EQ(navigation_goes_to_desktop(local, c.document, c.target), c.desktop);
+    }
+}
+
 TEST(BrowserTab, PermissionOrigins) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"https://chat.example/c/1?x#y", "https://chat.example"},

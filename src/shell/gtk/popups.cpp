@@ -67,8 +67,16 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     const bool asked = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     const bool new_window = asked || (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 ||
                             webkit_navigation_action_get_mouse_button(action) == 2;
-    if (!new_window) return FALSE;
     std::string target;
+    if (!new_window) {
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        if (!uri || !content::navigation_goes_to_desktop(context->local, committed_document(view), uri)) return FALSE;
+        // The page stays; only the user's own click reaches the desktop.
+        if (webkit_navigation_action_is_user_gesture(action)) hand_to_desktop(context->window, uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
     const content::NewWindowPlace place = place_of(context, view, action, &target);
     if (place == content::NewWindowPlace::Desktop) {
         hand_to_desktop(context->window, target);
