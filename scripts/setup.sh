@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils wmctrl openbox python3 hunspell-en-us
+  # stand-ins for the desktop: a session bus and its notification service, a drag source, the clipboard
+  dbus-daemon python3-dbus python3-gi gir1.2-gtk-3.0 xclip
   # the bridge script's JavaScript tests: node's test runner and ESLint
   nodejs eslint
   # icons and Windows resources

@@ -1,5 +1,5 @@
-"""The injected page script and window events in the real web view: the remote service's page gets
-nothing from the replaced functions, local pages get events, close requests and dropped files."""
+"""The injected page script and window events in the real web view: the remote service's page keeps the
+browser's own functions and its calls are refused, local pages get events, close requests and dropped files."""
 
 import json
 import os
@@ -18,43 +18,32 @@ REPORT = "<script>function report(k, v) { fetch('/report?' + new URLSearchParams
 
 
 class RemoteServicePage(unittest.TestCase):
-    def test_replaced_functions_do_nothing_and_confirm_never_agrees_alone(self):
+    def test_bridge_objects_stay_refused_and_the_browser_functions_are_its_own(self):
         page = REPORT + """
-            <a id=blank href='https://example.org/' target=_blank style='display:block;height:200px'>blank</a>
             <a id=plain href='/followed'>plain</a>
             <iframe id=frame srcdoc='<p>frame</p>'></iframe>
             <script>
             addEventListener('load', async () => {
-              report('alert', String(alert('hello')));
-              new Notification('hi', {body: 'x'});
-              const printed = print();
-              report('print', printed instanceof Promise);
-              printed.catch(e => report('printRefused', String(e)));
+              const native = f => String(f).includes('[native code]');
+              report('native', [alert, confirm, prompt, print, Notification].every(native));
+              report('permission', Notification.permission);
               const w = frame.contentWindow;
               report('frame', [typeof w.__CORVANTA_INVOKE__, typeof w.__CORVANTA_POST_MESSAGE__].join());
-              blank.click();
-              setTimeout(() => { report('permission', Notification.permission); report('stayed', location.pathname); }, 1500);
-              setTimeout(() => { report('confirm', confirm('Delete everything?')); setTimeout(() => plain.click(), 300); }, 2000);
+              await __CORVANTA_INVOKE__('corvanta', {__corvantaModule: 'Shell', message: {cmd: 'open',
+                                                                                       path: 'https://example.org/'}})
+                .catch(e => report('refused', String(e)));
+              plain.click();
             });
             </script>"""
         routes = {"/": lambda h, q: html(page), "/followed": lambda h, q: html(REPORT + "<script>report('followed', 1)</script>")}
         with Display() as display, Server(SERVICE, routes) as server:
             app = App(display, name="service")
             self.addCleanup(app.cleanup)
-            window = app.wait_window("Corvanta Service")
-            self.assertEqual(server.report("alert")["alert"], "undefined")
-            self.assertEqual(server.report("print")["print"], "true")
-            self.assertIn("Scope not defined", server.report("printRefused")["printRefused"])
-            self.assertEqual(server.report("frame")["frame"], "undefined,undefined")
+            app.wait_window("Corvanta Service")
+            self.assertEqual(server.report("native")["native"], "true")
             self.assertEqual(server.report("permission")["permission"], "default")
-            self.assertEqual(server.report("stayed")["stayed"], "/")  # the _blank link did nothing
-            # confirm waits for the user: no answer is reported until the dialog is answered, then false.
-            time.sleep(3)
-            self.assertFalse(any("confirm" in r for r in server.reports))
-            self.assertEqual(len(app.windows("Corvanta Service")), 1)
-            run_x(["xdotool", "windowfocus", "--sync", str(window)], display.env())
-            run_x(["xdotool", "key", "Escape"], display.env())
-            self.assertEqual(server.report("confirm")["confirm"], "false")
+            self.assertEqual(server.report("frame")["frame"], "undefined,undefined")
+            self.assertIn("Scope not defined", server.report("refused")["refused"])
             # An ordinary link is followed.
             self.assertEqual(server.report("followed")["followed"], "1")
 

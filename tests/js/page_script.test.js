@@ -421,7 +421,7 @@ test("Notification: read-only permission from the bridge's answers", async (t) =
   });
 });
 
-test("links with target _blank to http, https, mailto and tel go to Shell open; others are followed", () => {
+test("in a local page, links with target _blank to http, https, mailto and tel go to Shell open; others are followed", () => {
   const cases = [
     { href: "https://example.com/a", target: "_blank", opens: true },
     { href: "http://example.com/", target: "_blank", opens: true },
@@ -512,19 +512,17 @@ test("the web view layer posts its two mouse texts", () => {
   assert.equal(windows.posted.at(-1), "__corvanta_mousemove");
 });
 
-test("alert goes to the bridge and returns at once, in every page", () => {
-  for (const href of [LOCAL_PAGE, REMOTE_PAGE]) {
-    const frame = topFrame({ href });
-    assert.equal(frame.run('alert("Saved " + 3)'), undefined);
-    assert.deepEqual(frame.lastCall("messageDialog").message, { cmd: "messageDialog", message: "Saved 3" });
-    frame.run("alert({ toString() { return 'object text'; } }); alert();");
-    const texts = frame.messages().filter((m) => m.message && m.message.cmd === "messageDialog");
-    assert.deepEqual(texts.map((m) => m.message.message), ["Saved 3", "object text", ""]);
-    assert.deepEqual(frame.nativeCalls, []);
-  }
+test("alert goes to the bridge and returns at once in a local page", () => {
+  const frame = topFrame({ href: LOCAL_PAGE });
+  assert.equal(frame.run('alert("Saved " + 3)'), undefined);
+  assert.deepEqual(frame.lastCall("messageDialog").message, { cmd: "messageDialog", message: "Saved 3" });
+  frame.run("alert({ toString() { return 'object text'; } }); alert();");
+  const texts = frame.messages().filter((m) => m.message && m.message.cmd === "messageDialog");
+  assert.deepEqual(texts.map((m) => m.message.message), ["Saved 3", "object text", ""]);
+  assert.deepEqual(frame.nativeCalls, []);
 });
 
-test("confirm: a local page gets the bridge's dialog; any other page keeps the web view's own", async () => {
+test("confirm: a local page gets the bridge's dialog", async () => {
   const local = topFrame({ href: LOCAL_PAGE });
   const pending = local.run('confirm("Delete?")');
   assert.equal(typeof pending.then, "function");
@@ -532,36 +530,67 @@ test("confirm: a local page gets the bridge's dialog; any other page keeps the w
   assert.deepEqual(call.message, { cmd: "confirmDialog", message: "Delete?" });
   local.answer(call, true);
   assert.equal(await pending, true);
+});
 
-  // The wrapped service's kind of page: its calls are refused, so a promise would read as agreement.
-  for (const href of [REMOTE_PAGE, "https://chat.example/c/1", "about:blank", "data:text/html,x"]) {
-    for (const userSays of [false, true]) {
-      const remote = topFrame({ href, confirmAnswer: userSays });
-      const before = remote.posted.length;
-      assert.equal(remote.run('confirm("Delete?")'), userSays, href);
-      assert.deepEqual(remote.nativeCalls, [["confirm", "Delete?"]]);
-      assert.equal(remote.posted.length, before, "nothing goes to the bridge");
-    }
+// The wrapped service's kind of page: the bridge refuses its calls, so it keeps what a browser tab gives.
+const NOT_LOCAL = [
+  { href: REMOTE_PAGE },
+  { href: "https://chat.example/c/1" },
+  { href: "about:blank" },
+  { href: "data:text/html,x" },
+  { href: "corvanta://localhost:8080/index.html" },
+  { href: "corvanta://other/index.html" },
+  { href: "https://localhost/index.html" },
+  // On Windows the local origin is the custom scheme's https (or http) address.
+  { href: "http://corvanta.localhost/index.html", os: "windows" },
+  { href: "corvanta://localhost/index.html", os: "windows" },
+];
+
+test("a page that is not local keeps alert, confirm, print, Notification and its links", async (t) => {
+  for (const { href, os = "linux" } of NOT_LOCAL) {
+    await t.test(href + " on " + os, () => {
+      for (const userSays of [false, true]) {
+        const frame = topFrame({ href, os, confirmAnswer: userSays }, { platform: os });
+        const before = frame.posted.length;
+        frame.run('alert("Hi")');
+        assert.equal(frame.run('confirm("Delete?")'), userSays);
+        frame.run("print()");
+        assert.deepEqual(frame.nativeCalls, [["alert", "Hi"], ["confirm", "Delete?"], ["print"]]);
+        assert.equal(frame.global.Notification.name, "Notification");
+        assert.equal(frame.global.Notification.requestPermission, undefined, "the browser's own");
+        frame.ready();
+        const link = new FakeElement("a", { href: "https://example.com/a", target: "_blank" });
+        for (const mailto of [link, new FakeElement("a", { href: "mailto:ada@example.com", target: "_blank" })]) {
+          assert.equal(frame.click(new FakeElement("span", { parent: mailto })).defaultPrevented, false);
+        }
+        assert.equal(frame.posted.length, before, "nothing goes to the bridge");
+      }
+      // The bridge's own objects stay: their calls reach the native side, which refuses them.
+      const frame = topFrame({ href, os }, { platform: os });
+      assert.equal(typeof frame.global.__CORVANTA_INVOKE__, "function");
+      assert.equal(typeof frame.global.__CORVANTA__.transformCallback, "function");
+      const messages = frame.messages();
+      assert.deepEqual(messages.map((m) => m.cmd), ["__initialized"], "no permission query");
+      frame.run('__CORVANTA_INVOKE__("plugin:fs|read_file", { path: "/etc/passwd" })');
+      assert.equal(frame.messages().at(-1).cmd, "plugin:fs|read_file");
+    });
   }
 
-  // On Windows the local origin is the custom scheme's https (or http) address.
-  const windowsCases = [
-    { href: "https://corvanta.localhost/index.html", plainHttp: false, replaced: true },
-    { href: "http://corvanta.localhost/index.html", plainHttp: true, replaced: true },
-    { href: "http://corvanta.localhost/index.html", plainHttp: false, replaced: false },
-    { href: "corvanta://localhost/index.html", plainHttp: false, replaced: false },
+  // The same origins on the other system are local.
+  const windowsLocal = [
+    { href: "https://corvanta.localhost/index.html", plainHttp: false },
+    { href: "http://corvanta.localhost/index.html", plainHttp: true },
   ];
-  for (const { href, plainHttp, replaced } of windowsCases) {
+  for (const { href, plainHttp } of windowsLocal) {
     const frame = topFrame({ href, os: "windows" }, { platform: "windows", plainHttp });
-    const before = frame.posted.length;
-    frame.run('confirm("x")');
-    assert.equal(frame.posted.length > before, replaced, href);
-    assert.equal(frame.nativeCalls.length, replaced ? 0 : 1, href);
+    frame.run('confirm("x"); alert("y")');
+    assert.deepEqual(frame.nativeCalls, [], href);
+    assert.ok(frame.lastCall("confirmDialog") && frame.lastCall("messageDialog"), href);
   }
 });
 
-test("print goes to the bridge only where the user agent names a Mac", async () => {
-  const mac = topFrame({ href: REMOTE_PAGE });
+test("print in a local page goes to the bridge only where the user agent names a Mac", async () => {
+  const mac = topFrame({ href: LOCAL_PAGE });
   const printed = mac.run("print()");
   const call = mac.lastCall("manage");
   assert.deepEqual(call.message, { cmd: "manage", data: { cmd: { type: "print" } } });

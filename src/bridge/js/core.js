@@ -1,5 +1,5 @@
-// The core script: the global API object, the invoke function, and the browser functions that the bridge
-// stands in for (new-window links, drag regions, notifications, dialogs, printing).
+// The core script: the global API object, the invoke function, and, in local pages only, the browser
+// functions that the bridge stands in for (new-window links, notifications, dialogs, printing).
 (function (os, scheme, localOrigin) {
   "use strict";
 
@@ -177,6 +177,30 @@
     }
   }
 
+  // Drag regions move the window; a double click maximises or restores it.
+
+  document.addEventListener("mousedown", (event) => {
+    const element = event.target;
+    if (
+      !element ||
+      typeof element.hasAttribute !== "function" ||
+      !element.hasAttribute("data-corvanta-drag-region") ||
+      event.button !== 0 ||
+      (event.detail !== 1 && event.detail !== 2)
+    ) {
+      return;
+    }
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    manageWindow(event.detail === 2 ? "__toggleMaximize" : "startDragging").catch(ignore);
+  });
+
+  // Every other page keeps the browser's own functions: the bridge refuses its calls, so a replacement
+  // would only take away what a browser tab gives (and a refused confirm's promise would read as agreement).
+  if (window.location.protocol + "//" + window.location.host !== localOrigin) {
+    return;
+  }
+
   // Links that would open a new window open in the system's handler instead.
 
   function opensWindow(link) {
@@ -210,24 +234,6 @@
         }
       }
     });
-  });
-
-  // Drag regions move the window; a double click maximises or restores it.
-
-  document.addEventListener("mousedown", (event) => {
-    const element = event.target;
-    if (
-      !element ||
-      typeof element.hasAttribute !== "function" ||
-      !element.hasAttribute("data-corvanta-drag-region") ||
-      event.button !== 0 ||
-      (event.detail !== 1 && event.detail !== 2)
-    ) {
-      return;
-    }
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    manageWindow(event.detail === 2 ? "__toggleMaximize" : "startDragging").catch(ignore);
   });
 
   // Notifications go through the bridge; the permission is the bridge's answer, read-only to the page.
@@ -277,15 +283,11 @@
     moduleCall("Dialog", { cmd: "messageDialog", message: text }).catch(ignore);
   };
 
-  // A replaced confirm answers with a promise, which a page not written for the bridge reads as agreement.
-  // Only a local page gets the replacement: its calls reach the bridge and it knows to await the answer.
-  // Every other page keeps the web view's own modal confirm, so its answer is always the user's.
-  if (window.location.protocol + "//" + window.location.host === localOrigin) {
-    window.confirm = function confirm(message) {
-      const text = arguments.length === 0 ? "" : toText(message);
-      return moduleCall("Dialog", { cmd: "confirmDialog", message: text });
-    };
-  }
+  // Answers with a promise: a local page knows to await it.
+  window.confirm = function confirm(message) {
+    const text = arguments.length === 0 ? "" : toText(message);
+    return moduleCall("Dialog", { cmd: "confirmDialog", message: text });
+  };
 
   // Printing.
 

@@ -12,6 +12,7 @@
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/page_bridge.hpp"
+#include "shell/gtk/permissions.hpp"
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/rendering.hpp"
 #include "shell/gtk/schemes.hpp"
@@ -109,6 +110,8 @@ Error Builder::run(StartupContext context) && {
     state->cache_dir = folders.cache;
     state->downloads_dir = folders.downloads;
     state->web_context = gtk::make_web_context(folders);
+    // Beside the profile, out of every path scope's reach.
+    gtk::remember_permissions(state->web_context.get(), folders.data + "/permissions");
     gtk::install_downloads(state->web_context.get(), folders.downloads, [weak](WebKitWebView* view) -> gtk::Chrome* {
         auto app = weak.lock();
         WindowState* window = app ? app->window_of(view) : nullptr;

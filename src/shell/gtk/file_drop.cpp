@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "bridge/page_drop.hpp"
+
 namespace corvanta::shell::gtk {
 namespace {
 
@@ -12,8 +14,36 @@ struct DropState {
     bool known = false;               // the data's answer arrived
     bool has_files = false;
     bool dropping = false;
+    bool passing = false;  // the drag is the web view's: the document shown when it began is not local
+    bool to_page = false;  // a passing drag's files, dropped: the shell hands them to the page
+    int x = 0, y = 0;      // where they were dropped
     guint leave_idle = 0;
 };
+
+// Regular files only, read whole: a browser hands a page the dropped files' bytes, nothing of folders.
+void hand_to_page(WebKitWebView* view, const std::vector<std::string>& paths, int x, int y) {
+    std::vector<bridge::DroppedFile> files;
+    for (const std::string& path : paths) {
+        if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) continue;
+        char* bytes = nullptr;
+        gsize length = 0;
+        if (!g_file_get_contents(path.c_str(), &bytes, &length, nullptr)) continue;
+        char* name = g_path_get_basename(path.c_str());
+        char* guessed = g_content_type_guess(name, reinterpret_cast<const guchar*>(bytes), length, nullptr);
+        char* type = guessed ? g_content_type_get_mime_type(guessed) : nullptr;
+        const bool known = type && g_strcmp0(type, "application/octet-stream") != 0;
+        files.push_back({name, known ? type : "", std::string(bytes, length)});
+        g_free(type);
+        g_free(guessed);
+        g_free(name);
+        g_free(bytes);
+    }
+    if (files.empty()) return;
+    const double zoom = webkit_web_view_get_zoom_level(view);
+    const std::string script = bridge::page_drop_script(files, x / zoom, y / zoom);
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), "corvanta-shell",
+                                        nullptr, nullptr, nullptr, nullptr);
+}
 
 GdkAtom uri_list() { return gdk_atom_intern_static_string("text/uri-list"); }
 
@@ -26,7 +56,9 @@ bool offers_uris(GdkDragContext* context) {
 void begin(DropState* state, GtkWidget* widget, GdkDragContext* context, guint time) {
     if (state->drag == context) return;
     state->drag = context;
-    state->asked = state->known = state->has_files = state->dropping = false;
+    state->asked = state->known = state->has_files = state->dropping = state->to_page = false;
+    state->passing = !state->handlers.takes_over();
+    if (state->passing) return;
     if (offers_uris(context)) {
         state->asked = true;
         gtk_drag_get_data(widget, context, uri_list(), time);
@@ -43,6 +75,7 @@ gboolean on_motion(GtkWidget* widget, GdkDragContext* context, int, int, guint t
         state->leave_idle = 0;
     }
     begin(state, widget, context, time);
+    if (state->passing) return FALSE;
     gdk_drag_status(context, state->known && state->has_files ? GDK_ACTION_COPY : GdkDragAction(0), time);
     return TRUE;
 }
@@ -58,15 +91,29 @@ gboolean on_leave_settled(gpointer data) {
 
 void on_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer data) {
     auto* state = static_cast<DropState*>(data);
+    if (state->passing) {
+        state->drag = nullptr;  // the drop, if one follows, is decided again
+        return;
+    }
     g_signal_stop_emission_by_name(widget, "drag-leave");
     if (!state->leave_idle) state->leave_idle = g_idle_add(on_leave_settled, state);
 }
 
-gboolean on_drop(GtkWidget* widget, GdkDragContext* context, int, int, guint time, gpointer data) {
+gboolean on_drop(GtkWidget* widget, GdkDragContext* context, int x, int y, guint time, gpointer data) {
     auto* state = static_cast<DropState*>(data);
     begin(state, widget, context, time);
+    if (state->passing) {
+        // The engine drops anything but files itself; it would hand the page a file drop's types alone.
+        if (!offers_uris(context)) return FALSE;
+        state->to_page = state->dropping = true;
+        state->x = x;
+        state->y = y;
+        gtk_drag_get_data(widget, context, uri_list(), time);
+        return TRUE;
+    }
     state->dropping = true;
-    if (!offers_uris(context)) {
+    // Files reach the window only while a local document is shown, then as at the drag's start.
+    if (!offers_uris(context) || !state->handlers.takes_over()) {
         gtk_drag_finish(context, FALSE, FALSE, time);
         state->drag = nullptr;
         return TRUE;
@@ -78,6 +125,7 @@ gboolean on_drop(GtkWidget* widget, GdkDragContext* context, int, int, guint tim
 void on_data(GtkWidget* widget, GdkDragContext* context, int, int, GtkSelectionData* selection, guint, guint time,
              gpointer data) {
     auto* state = static_cast<DropState*>(data);
+    if (state->drag != context || (state->passing && !state->to_page)) return;
     g_signal_stop_emission_by_name(widget, "drag-data-received");
     const guchar* raw = gtk_selection_data_get_data(selection);
     const int length = gtk_selection_data_get_length(selection);
@@ -87,7 +135,12 @@ void on_data(GtkWidget* widget, GdkDragContext* context, int, int, GtkSelectionD
         gtk_drag_finish(context, !paths.empty(), FALSE, time);
         state->drag = nullptr;
         state->dropping = false;
-        if (!paths.empty()) state->handlers.dropped(paths);
+        if (paths.empty()) return;
+        if (state->to_page) {
+            hand_to_page(WEBKIT_WEB_VIEW(widget), paths, state->x, state->y);
+        } else {
+            state->handlers.dropped(paths);
+        }
         return;
     }
     if (!state->known) {

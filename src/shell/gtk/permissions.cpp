@@ -1,48 +1,60 @@
 #include "shell/gtk/permissions.hpp"
 
-#include <map>
+#include <optional>
 #include <string>
-#include <utility>
 
-#include "support/url.hpp"
+#include "content/browser_tab.hpp"
+#include "shell/gtk/committed.hpp"
 
 namespace corvanta::shell::gtk {
 namespace {
 
-// (origin, what) -> allowed; kept for the run, shared by every window.
-std::map<std::pair<std::string, std::string>, bool>& answers() {
-    static std::map<std::pair<std::string, std::string>, bool> table;
-    return table;
+// Shared by every window; the kinds a browser keeps in its profile are read from and written to file.
+struct Memory {
+    content::PermissionAnswers answers;
+    std::string file;  // empty: nothing outlives the run
+};
+
+Memory& memory() {
+    static Memory kept;
+    return kept;
 }
 
-std::string site_of(WebKitWebView* view) {
-    const char* uri = webkit_web_view_get_uri(view);
-    auto parsed = uri ? url::parse(uri) : std::nullopt;
-    if (!parsed || parsed->origin_is_opaque()) return uri ? uri : "this page";
-    return parsed->origin();
+void remember(content::Permission kind, const std::string& origin, bool allowed) {
+    Memory& m = memory();
+    m.answers.set(kind, origin, allowed);
+    if (m.file.empty() || !content::remembered_across_runs(kind)) return;
+    const std::string text = m.answers.remembered_text();
+    GError* error = nullptr;
+    if (!g_file_set_contents(m.file.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
+        g_warning("cannot remember a permission answer: %s", error->message);
+        g_error_free(error);
+    }
 }
 
-// What the request asks for, in words for the prompt; empty for requests refused without asking.
-std::string describe(WebKitPermissionRequest* request) {
+// What the request asks for; none for requests refused without asking.
+std::optional<content::Permission> kind_of(WebKitPermissionRequest* request) {
+    using content::Permission;
     if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
         auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-        if (webkit_user_media_permission_is_for_display_device(media)) return "share your screen";
-        bool audio = webkit_user_media_permission_is_for_audio_device(media);
-        bool video = webkit_user_media_permission_is_for_video_device(media);
-        if (audio && video) return "use your microphone and camera";
-        return video ? "use your camera" : "use your microphone";
+        if (webkit_user_media_permission_is_for_display_device(media)) return Permission::Screen;
+        const bool audio = webkit_user_media_permission_is_for_audio_device(media);
+        const bool video = webkit_user_media_permission_is_for_video_device(media);
+        if (audio && video) return Permission::MicrophoneAndCamera;
+        return video ? Permission::Camera : Permission::Microphone;
     }
-    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return "know your location";
-    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return "read your clipboard";
-    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return "show notifications";
-    if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return "hide and lock your mouse pointer";
-    if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return "use its stored data on other sites";
-    return {};
+    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return Permission::Location;
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return Permission::Clipboard;
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return Permission::Notifications;
+    if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return Permission::PointerLock;
+    if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return Permission::StorageAccess;
+    return std::nullopt;
 }
 
 struct Pending {
     WebKitPermissionRequest* request;  // owned reference
-    std::pair<std::string, std::string> key;
+    content::Permission kind;
+    std::string origin;
     bool answered = false;
 };
 
@@ -50,7 +62,7 @@ void on_response(GtkDialog* dialog, int response, gpointer data) {
     auto* pending = static_cast<Pending*>(data);
     const bool allowed = response == GTK_RESPONSE_ACCEPT;
     // A dismissed prompt is no answer: ask again next time, refuse this once.
-    if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) answers()[pending->key] = allowed;
+    if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) remember(pending->kind, pending->origin, allowed);
     allowed ? webkit_permission_request_allow(pending->request) : webkit_permission_request_deny(pending->request);
     pending->answered = true;
     gtk_widget_destroy(GTK_WIDGET(dialog));
@@ -66,41 +78,66 @@ void on_prompt_destroy(GtkWidget*, gpointer data) {
 
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
     auto* window = static_cast<GtkWindow*>(data);
-    const std::string site = site_of(view);
-    // Device labels follow the media answer: known only once the user allowed microphone or camera.
-    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-        bool granted = false;
-        for (const auto& [key, allowed] : answers())
-            if (key.first == site && allowed && key.second.find("microphone") != std::string::npos) granted = true;
-        for (const auto& [key, allowed] : answers())
-            if (key.first == site && allowed && key.second.find("camera") != std::string::npos) granted = true;
-        granted ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
+    // Asked for the document that asks, never for a navigation still pending.
+    const auto origin = content::permission_origin(committed_document(view));
+    if (origin && WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+        memory().answers.devices_visible(*origin) ? webkit_permission_request_allow(request)
+                                                  : webkit_permission_request_deny(request);
         return TRUE;
     }
-    const std::string what = describe(request);
-    if (what.empty()) {
+    const auto kind = kind_of(request);
+    if (!kind || !origin) {
         webkit_permission_request_deny(request);
         return TRUE;
     }
-    auto key = std::make_pair(site, what);
-    if (auto known = answers().find(key); known != answers().end()) {
-        known->second ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
+    if (auto known = memory().answers.find(*kind, *origin)) {
+        *known ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
         return TRUE;
     }
+    const std::string purpose(content::permission_purpose(*kind));
     GtkWidget* dialog = gtk_message_dialog_new(window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                                GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s wants to %s",
-                                               site.c_str(), what.c_str());
+                                               origin->c_str(), purpose.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), "Permission request");
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Block", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-    auto* pending = new Pending{WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), key};
+    auto* pending = new Pending{WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), *kind, *origin};
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
     g_signal_connect(dialog, "destroy", G_CALLBACK(on_prompt_destroy), pending);
     gtk_widget_show(dialog);
     return TRUE;
 }
 
+GList* security_origins(content::Permission kind, bool allowed) {
+    GList* list = nullptr;
+    for (const std::string& origin : memory().answers.origins(kind, allowed))
+        list = g_list_prepend(list, webkit_security_origin_new_for_uri(origin.c_str()));
+    return list;
+}
+
+// Pages read Notification.permission from these before they ask.
+void on_initialize_notification_permissions(WebKitWebContext* context, gpointer) {
+    GList* allowed = security_origins(content::Permission::Notifications, true);
+    GList* blocked = security_origins(content::Permission::Notifications, false);
+    webkit_web_context_initialize_notification_permissions(context, allowed, blocked);
+    g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+    g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
 }  // namespace
+
+void remember_permissions(WebKitWebContext* context, const std::string& file) {
+    Memory& m = memory();
+    m.file = file;
+    char* text = nullptr;
+    gsize length = 0;
+    if (g_file_get_contents(file.c_str(), &text, &length, nullptr)) {
+        m.answers = content::PermissionAnswers::from_remembered_text({text, length});
+        g_free(text);
+    }
+    g_signal_connect(context, "initialize-notification-permissions",
+                     G_CALLBACK(on_initialize_notification_permissions), nullptr);
+}
 
 void install_permission_prompts(GtkWindow* window, WebKitWebView* view) {
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), window);

@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "content/browser_tab.hpp"
 #include "shell/gtk/chrome.hpp"
+#include "shell/gtk/committed.hpp"
+#include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/keys.hpp"
+#include "shell/gtk/notifications.hpp"
+#include "shell/gtk/paste.hpp"
 #include "shell/gtk/permissions.hpp"
-#include "support/url.hpp"
 
 namespace corvanta::shell::gtk {
 namespace {
@@ -13,14 +17,26 @@ namespace {
 struct Opener {
     GtkWindow* window;
     std::shared_ptr<const Regex> shell_open;
+    content::LocalAddress local;
 };
 
-// Same site: same scheme and registrable host. Without a public-suffix list, hosts are compared whole;
-// a provider on another host counts as another site, which only means its links leave the app.
-bool same_site(const char* a, const char* b) {
-    auto ua = a ? url::parse(a) : std::nullopt;
-    auto ub = b ? url::parse(b) : std::nullopt;
-    return ua && ub && ua->origin() == ub->origin();
+content::NewWindowPlace place_of(Opener* context, WebKitWebView* opener, WebKitNavigationAction* action,
+                                 std::string* target) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    *target = uri ? uri : "";
+    const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    const std::string document = committed_document(opener);
+    return content::new_window_place(context->local, context->shell_open.get(),
+                                     {document, *target, link ? content::OpenedBy::Link : content::OpenedBy::Script});
+}
+
+void hand_to_desktop(GtkWindow* window, const std::string& target) {
+    GError* error = nullptr;
+    if (!gtk_show_uri_on_window(window, target.c_str(), GDK_CURRENT_TIME, &error)) {
+        g_warning("cannot hand %s to the desktop: %s", target.c_str(), error->message);
+        g_error_free(error);
+    }
 }
 
 void on_ready_to_show(WebKitWebView* view, gpointer data) {
@@ -41,37 +57,45 @@ void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
     gtk_window_set_title(GTK_WINDOW(data), title && *title ? title : "Corvanta");
 }
 
-// A link the user opens in a new window (target, Ctrl or middle click) that leads to another site goes to
-// the desktop's browser; true when it was handed there (or refused).
-bool leaves_for_the_browser(Opener* context, WebKitWebView* opener, WebKitNavigationAction* action) {
-    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return false;
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* target = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (!target || !*target || same_site(target, webkit_web_view_get_uri(opener))) return false;
-    if (context->shell_open && context->shell_open->search(target))
-        g_app_info_launch_default_for_uri(target, nullptr, nullptr);
-    return true;
-}
-
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* context = static_cast<Opener*>(data);
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    // Ctrl, Shift or the middle button on a link asks for a new window; this shell has none to give but
-    // the desktop's browser.
+    // Ctrl, Shift or the middle button on a link asks for a new window too.
     const guint modifiers = webkit_navigation_action_get_modifiers(action);
-    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
-                            (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 ||
+    const bool asked = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    const bool new_window = asked || (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 ||
                             webkit_navigation_action_get_mouse_button(action) == 2;
-    if (!new_window) return FALSE;
-    if (!leaves_for_the_browser(static_cast<Opener*>(data), view, action)) return FALSE;
+    std::string target;
+    if (!new_window) {
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        if (!uri || !content::navigation_goes_to_desktop(context->local, committed_document(view), uri)) return FALSE;
+        // The page stays; only the user's own click reaches the desktop.
+        if (webkit_navigation_action_is_user_gesture(action)) hand_to_desktop(context->window, uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    const content::NewWindowPlace place = place_of(context, view, action, &target);
+    if (place == content::NewWindowPlace::Desktop) {
+        hand_to_desktop(context->window, target);
+    } else if (place == content::NewWindowPlace::InApp || !asked) {
+        // An in-app window is made on "create"; a modified click that leads nowhere else stays a navigation.
+        return FALSE;
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
 
 GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpointer data) {
     auto* context = static_cast<Opener*>(data);
-    if (leaves_for_the_browser(context, opener, action)) return nullptr;
+    std::string target;
+    switch (place_of(context, opener, action, &target)) {
+        case content::NewWindowPlace::InApp: break;
+        case content::NewWindowPlace::Desktop: hand_to_desktop(context->window, target); return nullptr;
+        case content::NewWindowPlace::Nowhere: return nullptr;
+    }
 
     // The popup shares the opener's web process and profile but not its user content: no bridge script
     // and no message handler, so a page of another origin in it can never reach the native side.
@@ -88,8 +112,12 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpoi
     Chrome* chrome = make_chrome(view);
     gtk_container_add(GTK_CONTAINER(window), chrome->root);
     install_keys(window, chrome);
+    track_committed_document(view);
+    install_page_dialogs(window, view, context->local);
     install_permission_prompts(window, view);
-    install_popups(window, view, context->shell_open);
+    install_notifications(window, view);
+    install_image_paste(window, view, context->local);
+    install_popups(window, view, context->shell_open, context->local);
     g_signal_connect(view, "ready-to-show", G_CALLBACK(on_ready_to_show), window);
     g_signal_connect(view, "close", G_CALLBACK(on_popup_close), window);
     g_signal_connect(view, "notify::title", G_CALLBACK(on_title), window);
@@ -98,8 +126,9 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpoi
 
 }  // namespace
 
-void install_popups(GtkWindow* opener_window, WebKitWebView* opener, std::shared_ptr<const Regex> shell_open) {
-    auto* context = new Opener{opener_window, std::move(shell_open)};
+void install_popups(GtkWindow* opener_window, WebKitWebView* opener, std::shared_ptr<const Regex> shell_open,
+                    const content::LocalAddress& local) {
+    auto* context = new Opener{opener_window, std::move(shell_open), local};
     g_signal_connect_data(opener, "create", G_CALLBACK(on_create), context,
                           [](gpointer p, GClosure*) { delete static_cast<Opener*>(p); }, GConnectFlags(0));
     g_signal_connect(opener, "decide-policy", G_CALLBACK(on_decide_policy), context);

@@ -1,6 +1,6 @@
-// Windows a page opens: window.open gets an in-app window related to its opener (same profile, user agent,
-// able to talk back and to close itself), so sign-in flows work; a link the user opens in a new window
-// that leads to another site goes to the desktop's default browser.
+// Windows a page opens, where content::new_window_place says: in-app windows are related to their opener
+// (same profile, user agent, able to talk back and to close itself), so sign-in flows work; others go to the
+// desktop's handler for their address.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,11 +8,14 @@
 
 #include <memory>
 
+#include "content/local_address.hpp"
 #include "support/regex.hpp"
 
 namespace corvanta::shell::gtk {
 
-// shell_open: the pattern a target must match before the desktop's browser gets it.
-void install_popups(GtkWindow* opener_window, WebKitWebView* opener, std::shared_ptr<const Regex> shell_open);
+// shell_open: what a local document may hand to the desktop. The opener's committed document must be
+// tracked (track_committed_document).
+void install_popups(GtkWindow* opener_window, WebKitWebView* opener, std::shared_ptr<const Regex> shell_open,
+                    const content::LocalAddress& local);
 
 }  // namespace corvanta::shell::gtk

@@ -36,11 +36,13 @@ void on_probe_done(GObject* source, GAsyncResult* result, gpointer) {
 
 constexpr char kDropHandlers[] = "corvanta-test-drop-handlers";
 
-// CORVANTA_TEST_DROP: newline-separated paths handed to the window's drop handlers once, as a drop would.
+// CORVANTA_TEST_DROP: newline-separated paths handed to the window's drop handlers once, as a drop on a local
+// document would.
 void simulate_drop(WebKitWebView* view) {
     const char* paths = std::getenv("CORVANTA_TEST_DROP");
     auto* handlers = static_cast<gtk::DropHandlers*>(g_object_get_data(G_OBJECT(view), kDropHandlers));
     if (!paths || !handlers || g_object_get_data(G_OBJECT(view), "corvanta-test-dropped")) return;
+    if (!handlers->takes_over()) return;  // the page's own drop, as for a real one
     g_object_set_data(G_OBJECT(view), "corvanta-test-dropped", GINT_TO_POINTER(1));
     std::vector<std::string> list;
     char** parts = g_strsplit(paths, "\n", -1);

@@ -11,9 +11,13 @@
 #include "app/window_config.hpp"
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/chrome.hpp"
+#include "shell/gtk/committed.hpp"
+#include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/keys.hpp"
+#include "shell/gtk/notifications.hpp"
 #include "shell/gtk/page_bridge.hpp"
+#include "shell/gtk/paste.hpp"
 #include "shell/gtk/permissions.hpp"
 #include "shell/gtk/popups.hpp"
 #include "shell/gtk/profile.hpp"
@@ -119,8 +123,12 @@ Result<Window> WindowBuilder::build() && {
     gtk::Chrome* chrome = gtk::make_chrome(view);
     gtk_container_add(GTK_CONTAINER(window), chrome->root);
     gtk::install_keys(window, chrome);
+    gtk::track_committed_document(view);
+    gtk::install_page_dialogs(window, view, app.local_address);
     gtk::install_permission_prompts(window, view);
-    gtk::install_popups(window, view, app.context.shell_open);
+    gtk::install_notifications(window, view);
+    gtk::install_image_paste(window, view, app.local_address);
+    gtk::install_popups(window, view, app.context.shell_open, app.local_address);
     gtk::install_recovery(view);
     gtk::attach_test_probe(view);
 
@@ -163,6 +171,12 @@ Result<Window> WindowBuilder::build() && {
             },
             [weak, label](const std::vector<std::string>& paths) {
                 if (auto a = weak.lock()) gtk::files_dropped(*a, label, paths);
+            },
+            [weak, label] {
+                auto a = weak.lock();
+                if (!a) return false;
+                auto w = a->windows.find(label);
+                return w != a->windows.end() && a->local_address.contains(w->second.committed);
             }};
         gtk::install_file_drop(view, drops);
         gtk::keep_drop_handlers_for_tests(view, std::move(drops));
