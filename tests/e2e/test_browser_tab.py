@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import App, Display, Server, html, main, run_x, wait_for  # noqa: E402
+from test_asset_protocol import png  # noqa: E402
 
 SERVICE = 47820
 ORIGIN = f"http://127.0.0.1:{SERVICE}"
@@ -335,19 +336,6 @@ class BrowserTab(unittest.TestCase):
                      10, "the text on the clipboard")
             key(display, window, "ctrl+v")
             self.assertEqual(server.report("text")["text"], "pasted words")
-
-
-def png(width, height):
-    """A small opaque red PNG image."""
-    import struct
-    import zlib
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    rows = b"".join(b"\0" + b"\xff\0\0" * width for _ in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 if __name__ == "__main__":
