@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/manifest.hpp"
+#include "bridge/scopes.hpp"
 #include "content/asset_protocol.hpp"
 #include "support/percent.hpp"
 
@@ -61,7 +62,7 @@ struct Fixture {
             return std::nullopt;
         };
         auto built = bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(),
-                                          bridge::base_directory_resolver(bridge::Platform::Linux, env, kAppIdentifier),
+                                          bridge::base_directory_resolver(Platform::Linux, env, kAppIdentifier),
                                           bridge::real_file_system());
         if (!built.ok()) std::abort();
         scopes = std::move(built).value();

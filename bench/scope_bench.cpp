@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/manifest.hpp"
-#include "bridge/path_scope.hpp"
+#include "platform/path_scope.hpp"
 #include "support/glob.hpp"
 
 using namespace corvanta::bridge;

@@ -19,7 +19,7 @@ add_custom_command(
   DEPENDS corvanta_embed_assets ${CORVANTA_DIST_FILES}
   COMMENT "Embedding dist/ into the asset table"
   VERBATIM)
-target_sources(corvanta_core PRIVATE ${CORVANTA_ASSETS_SOURCE})
+target_sources(corvanta_content PRIVATE ${CORVANTA_ASSETS_SOURCE})
 # The stored values are long string literals, beyond the length ISO C++ asks compilers to support.
 set_source_files_properties(${CORVANTA_ASSETS_SOURCE} PROPERTIES COMPILE_OPTIONS -Wno-overlength-strings)
 

@@ -32,7 +32,7 @@ const std::array<std::uint8_t, 4096> kWindowIcon = {
 
 }  // namespace corvanta
 ")
-target_sources(corvanta_core PRIVATE ${CORVANTA_WINDOW_ICON_SOURCE})
+target_sources(corvanta_app PRIVATE ${CORVANTA_WINDOW_ICON_SOURCE})
 unset(_corvanta_icon_size)
 unset(_corvanta_icon_hex)
 unset(_corvanta_icon_bytes)

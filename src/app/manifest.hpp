@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/scope_patterns.hpp"
 #include "support/url.hpp"
 
 namespace corvanta {
@@ -50,12 +51,6 @@ struct SecurityPolicy {
     CspModification csp_modification_disabled = false;
     std::vector<RemoteAccess> remote_access;
     bool plain_http = false;
-};
-
-struct ScopePatterns {
-    std::vector<std::string> allow;
-    std::vector<std::string> deny;
-    std::optional<bool> require_literal_leading_dot;
 };
 
 struct ShellCommand {

@@ -7,8 +7,8 @@
 
 #include "bridge/call.hpp"
 #include "bridge/commands.hpp"
-#include "bridge/path_ops.hpp"
 #include "content/local_origin.hpp"
+#include "platform/path_ops.hpp"
 #include "support/log_text.hpp"
 #include "support/url.hpp"
 #include "support/utf8.hpp"

@@ -16,7 +16,7 @@
 #include "app/manifest.hpp"
 #include "app/startup_context.hpp"
 #include "bridge/events.hpp"
-#include "bridge/path_scope.hpp"
+#include "bridge/scopes.hpp"
 #include "bridge/shell_port.hpp"
 #include "support/regex.hpp"
 #include "support/result.hpp"

@@ -14,8 +14,8 @@
 
 #include "bridge/call.hpp"
 #include "bridge/commands.hpp"
-#include "bridge/path_ops.hpp"
-#include "support/no_follow.hpp"
+#include "platform/no_follow.hpp"
+#include "platform/path_ops.hpp"
 
 namespace corvanta::bridge::detail {
 namespace {

@@ -1,7 +1,7 @@
 // The Path group: path text, no scope.
 #include "bridge/call.hpp"
 #include "bridge/commands.hpp"
-#include "bridge/path_ops.hpp"
+#include "platform/path_ops.hpp"
 
 namespace corvanta::bridge::detail {
 

@@ -150,7 +150,7 @@ Result<std::vector<PageScriptPart>> page_script_parts(const PageScriptValues& va
     if (values.pattern != "brownfield") return make_error("unsupported bridge pattern: " + values.pattern);
     auto names = page_script_names();
     if (!names) return make_error("page script names: " + names.error().message);
-    const bool windows = values.platform == content::Platform::Windows;
+    const bool windows = values.platform == Platform::Windows;
 
     auto key = js_string(values.invoke_key);
     auto pattern = js_string(values.pattern);

@@ -32,7 +32,7 @@ struct PageScriptNames {
 Result<PageScriptNames> page_script_names();
 
 struct PageScriptValues {
-    content::Platform platform = content::kPlatform;
+    Platform platform = kPlatform;
     bool plain_http = false;        // Windows: custom schemes over "http://" instead of "https://"
     bool freeze_prototype = false;  // Object.prototype frozen before anything else of the bridge runs
     std::string invoke_key;

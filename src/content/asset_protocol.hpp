@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/path_scope.hpp"
 #include "content/body.hpp"
 #include "content/local_address.hpp"
 #include "content/local_origin.hpp"
+#include "platform/path_scope.hpp"
 #include "support/result.hpp"
 
 namespace corvanta::content {

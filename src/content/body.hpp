@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "support/file.hpp"
+#include "platform/file.hpp"
 #include "support/result.hpp"
 
 namespace corvanta::content {

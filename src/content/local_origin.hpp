@@ -15,19 +15,13 @@
 #include "content/asset_table.hpp"
 #include "content/csp.hpp"
 #include "content/response.hpp"
+#include "platform/platform.hpp"
 #include "support/result.hpp"
 
 namespace corvanta::content {
 
 inline constexpr std::string_view kLocalScheme = "corvanta";
 
-enum class Platform { Linux, Windows };
-
-#ifdef _WIN32
-inline constexpr Platform kPlatform = Platform::Windows;
-#else
-inline constexpr Platform kPlatform = Platform::Linux;
-#endif
 
 // What the local origin reads from the application manifest.
 struct LocalOriginConfig {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "bridge/path_scope.hpp"
+#include "platform/path_scope.hpp"
 #include "support/utf8.hpp"
 
 namespace corvanta::testing {

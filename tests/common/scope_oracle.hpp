@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/path_scope.hpp"
+#include "platform/path_scope.hpp"
 #include "support/glob.hpp"
 
 namespace corvanta::testing {

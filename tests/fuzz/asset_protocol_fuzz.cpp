@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "app/manifest.hpp"
+#include "bridge/scopes.hpp"
 #include "content/asset_protocol.hpp"
 #include "content/byte_range.hpp"
 #include "support/percent.hpp"
@@ -57,7 +58,7 @@ struct Fixture {
             return std::nullopt;
         };
         auto built = bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(),
-                                          bridge::base_directory_resolver(bridge::Platform::Linux, env, kAppIdentifier),
+                                          bridge::base_directory_resolver(Platform::Linux, env, kAppIdentifier),
                                           bridge::real_file_system());
         check(built.ok());
         scopes = std::move(built).value();

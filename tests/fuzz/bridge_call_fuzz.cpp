@@ -20,7 +20,7 @@
 #include "../common/fake_shell_port.hpp"
 #include "app/manifest.hpp"
 #include "bridge/bridge.hpp"
-#include "bridge/path_scope.hpp"
+#include "platform/path_scope.hpp"
 
 using namespace corvanta;
 

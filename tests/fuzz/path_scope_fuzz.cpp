@@ -10,7 +10,8 @@
 
 #include "../common/fake_file_system.hpp"
 #include "../common/scope_oracle.hpp"
-#include "bridge/path_scope.hpp"
+#include "app/manifest.hpp"
+#include "platform/path_scope.hpp"
 
 using namespace corvanta;
 using namespace corvanta::bridge;

@@ -64,8 +64,8 @@ bool failed(Writer& writer, const Result<T>& result) {
 
 void scripts(Writer& writer, const rapidjson::Value& request) {
     bridge::PageScriptValues values;
-    values.platform = string_member(request, "platform") == "windows" ? content::Platform::Windows
-                                                                      : content::Platform::Linux;
+    values.platform = string_member(request, "platform") == "windows" ? Platform::Windows
+                                                                      : Platform::Linux;
     values.plain_http = bool_member(request, "plainHttp");
     values.freeze_prototype = bool_member(request, "freezePrototype");
     values.invoke_key = string_member(request, "invokeKey");

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/manifest.hpp"
-#include "content/asset_protocol.hpp"
 #include "../common/temp_folder.hpp"
+#include "app/manifest.hpp"
+#include "bridge/scopes.hpp"
+#include "content/asset_protocol.hpp"
 #include "remembering_file_system.hpp"
 #include "support/percent.hpp"
 
@@ -83,7 +84,7 @@ protected:
             return std::nullopt;
         };
         return bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(),
-                                    bridge::base_directory_resolver(bridge::Platform::Linux, env, kAppIdentifier), disk);
+                                    bridge::base_directory_resolver(Platform::Linux, env, kAppIdentifier), disk);
     }
     void TearDown() override { fs::remove_all(root_); }
 

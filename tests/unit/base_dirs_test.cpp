@@ -1,4 +1,4 @@
-#include "bridge/base_dirs.hpp"
+#include "platform/base_dirs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 using namespace corvanta::bridge;
+using corvanta::Platform;
 
 namespace {
 

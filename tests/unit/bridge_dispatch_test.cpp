@@ -2,8 +2,8 @@
 // failures, and the commands whose answers need no effect (App, Notification, Path).
 #include <gtest/gtest.h>
 
-#include "bridge/path_ops.hpp"
 #include "bridge_harness.hpp"
+#include "platform/path_ops.hpp"
 
 using namespace corvanta;
 using namespace corvanta::testing;

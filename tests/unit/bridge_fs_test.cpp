@@ -10,6 +10,7 @@
 #include <future>
 #include <map>
 
+#include "bridge/scopes.hpp"
 #include "bridge_harness.hpp"
 #include "remembering_file_system.hpp"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../common/temp_folder.hpp"
+#include "platform/no_follow.hpp"
 #include "remembering_file_system.hpp"
-#include "support/no_follow.hpp"
 
 namespace corvanta {
 namespace {

@@ -18,7 +18,7 @@ constexpr std::string_view kKey = "x7&Q}@p3=Z(k]9!a#Lm\"";
 
 PageScriptValues linux_values() {
     PageScriptValues values;
-    values.platform = content::Platform::Linux;
+    values.platform = Platform::Linux;
     values.invoke_key = std::string(kKey);
     values.window_labels = {"quenvale", "other"};
     values.current_label = "quenvale";
@@ -112,7 +112,7 @@ TEST(PageScriptParts, FillsEveryPlaceholderWithItsValue) {
 
 TEST(PageScriptParts, PlatformSchemeAndSwitches) {
     PageScriptValues values = linux_values();
-    values.platform = content::Platform::Windows;
+    values.platform = Platform::Windows;
     values.plain_http = true;
     values.freeze_prototype = true;
     values.window_labels = {"a\"b", "\xe2\x80\xa8"};

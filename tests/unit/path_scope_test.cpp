@@ -1,4 +1,4 @@
-#include "bridge/path_scope.hpp"
+#include "platform/path_scope.hpp"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -18,8 +18,10 @@
 #include "../common/scope_oracle.hpp"
 #include "../common/temp_folder.hpp"
 #include "app/manifest.hpp"
+#include "bridge/scopes.hpp"
 
 using namespace corvanta::bridge;
+using corvanta::Platform;
 using corvanta::ScopePatterns;
 using corvanta::testing::FakeFileSystem;
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "../common/temp_folder.hpp"
-#include "bridge/profile_move.hpp"
+#include "platform/profile_move.hpp"
 
 namespace corvanta::bridge {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "bridge/path_scope.hpp"
-#include "support/no_follow.hpp"
+#include "platform/no_follow.hpp"
+#include "platform/path_scope.hpp"
 
 namespace corvanta::testing {
 

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bridge/profile_move.hpp"
+#include "bridge/scopes.hpp"
+#include "platform/profile_move.hpp"
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/downloads.hpp"
@@ -60,12 +61,12 @@ Error Builder::run(StartupContext context) && {
     gtk_window_set_default_icon_name(id.c_str());
 
     const bridge::Environment environment = bridge::system_environment();
-    const auto base_directories = bridge::base_directory_resolver(bridge::Platform::Linux, environment, id);
+    const auto base_directories = bridge::base_directory_resolver(Platform::Linux, environment, id);
     auto scopes = bridge::build_scopes(context.manifest.bridge, bridge::linux_path_rules(), base_directories,
                                        bridge::real_file_system());
     if (!scopes) return scopes.error();
 
-    const auto web_view = bridge::web_view_folders(bridge::Platform::Linux, environment, id);
+    const auto web_view = bridge::web_view_folders(Platform::Linux, environment, id);
     if (!web_view) return Error{"cannot determine the web view's profile folder: no home folder"};
     const gtk::Folders folders = gtk::user_folders(id, *web_view);
     // The folders exist before they are forbidden, so their canonical forms are forbidden too.

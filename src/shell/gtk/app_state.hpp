@@ -15,7 +15,7 @@
 #include "app/rendering.hpp"
 #include "app/startup_context.hpp"
 #include "bridge/bridge.hpp"
-#include "bridge/path_scope.hpp"
+#include "platform/path_scope.hpp"
 #include "bridge/shell_port.hpp"
 #include "bridge/size_limits.hpp"
 #include "shell/gtk/chrome.hpp"

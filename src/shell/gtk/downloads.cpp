@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "bridge/download_names.hpp"
+#include "platform/download_names.hpp"
 
 namespace corvanta::shell::gtk {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/path_scope.hpp"
+#include "platform/path_scope.hpp"
 #include "support/result.hpp"
 
 namespace corvanta::shell {

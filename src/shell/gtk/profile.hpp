@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bridge/base_dirs.hpp"
+#include "platform/base_dirs.hpp"
 #include "shell/gtk/gobject.hpp"
 
 namespace corvanta::shell::gtk {

@@ -18,8 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/manifest.hpp"
-#include "bridge/base_dirs.hpp"
+#include "platform/base_dirs.hpp"
+#include "platform/scope_patterns.hpp"
 #include "support/glob.hpp"
 #include "support/result.hpp"
 
@@ -149,20 +149,5 @@ private:
 
 // The manifest's variables resolved for one platform and application identifier.
 PathScope::Resolver base_directory_resolver(Platform platform, Environment env, std::string identifier);
-
-// The application's two scopes, built from the same manifest settings.
-struct Scopes {
-    std::unique_ptr<PathScope> file_access;
-    std::unique_ptr<PathScope> asset_protocol;
-};
-Result<Scopes> build_scopes(const BridgeSettings& bridge, const PathRules& rules,
-                            const PathScope::Resolver& resolve, const FileSystem& fs);
-
-// What the file dialogs and file drop do with every path: the file-access scope first, then the
-// asset-protocol scope.
-Result<Ok> add_to_both(PathScope& file_access, PathScope& asset_protocol, std::string_view path, Added kind);
-
-// The web view's own folders are out of reach of both scopes, whatever is added to them.
-Result<Ok> forbid_in_both(Scopes& scopes, const std::vector<std::string>& folders);
 
 }  // namespace corvanta::bridge

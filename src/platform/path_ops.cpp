@@ -1,4 +1,4 @@
-#include "bridge/path_ops.hpp"
+#include "platform/path_ops.hpp"
 
 namespace corvanta::bridge::path_ops {
 namespace {

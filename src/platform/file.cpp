@@ -1,4 +1,4 @@
-#include "support/file.hpp"
+#include "platform/file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "support/no_follow.hpp"
+#include "platform/no_follow.hpp"
 
 namespace corvanta::file {
 

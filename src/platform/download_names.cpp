@@ -1,4 +1,4 @@
-#include "bridge/download_names.hpp"
+#include "platform/download_names.hpp"
 
 namespace corvanta {
 

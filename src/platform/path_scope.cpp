@@ -1,4 +1,4 @@
-#include "bridge/path_scope.hpp"
+#include "platform/path_scope.hpp"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -248,15 +248,6 @@ Result<Ok> PathScope::add_pattern(PatternSet& set, std::string_view text) {
     return Ok{};
 }
 
-Result<Scopes> build_scopes(const BridgeSettings& bridge, const PathRules& rules,
-                            const PathScope::Resolver& resolve, const FileSystem& fs) {
-    auto file_access = PathScope::build(bridge.fs_scope, rules, resolve, fs);
-    if (!file_access) return file_access.error();
-    auto asset_protocol = PathScope::build(bridge.asset_scope, rules, resolve, fs);
-    if (!asset_protocol) return asset_protocol.error();
-    return Scopes{std::move(file_access).value(), std::move(asset_protocol).value()};
-}
-
 PathScope::Resolver base_directory_resolver(Platform platform, Environment env, std::string identifier) {
     return [platform, env = std::move(env), identifier = std::move(identifier)](BaseDirectory dir) {
         return resolve_base_directory(dir, platform, env, identifier);
@@ -419,20 +410,6 @@ Result<Ok> PathScope::insert(PatternSet& set, std::string_view path, Added kind)
 size_t PathScope::allowed_pattern_count() const {
     std::shared_lock lock(allowed_.lock);
     return allowed_.globs.size() + allowed_.paths.size() + allowed_.children_of.size() + allowed_.below.size();
-}
-
-Result<Ok> add_to_both(PathScope& file_access, PathScope& asset_protocol, std::string_view path, Added kind) {
-    if (auto added = file_access.add(path, kind); !added) return added;
-    return asset_protocol.add(path, kind);
-}
-
-Result<Ok> forbid_in_both(Scopes& scopes, const std::vector<std::string>& folders) {
-    for (const std::string& folder : folders) {
-        for (PathScope* scope : {scopes.file_access.get(), scopes.asset_protocol.get()}) {
-            if (auto forbidden = scope->forbid_folder(folder); !forbidden) return forbidden;
-        }
-    }
-    return Ok{};
 }
 
 }  // namespace corvanta::bridge

@@ -1,4 +1,4 @@
-#include "bridge/profile_move.hpp"
+#include "platform/profile_move.hpp"
 
 #include <filesystem>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "support/no_follow.hpp"
+#include "platform/no_follow.hpp"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

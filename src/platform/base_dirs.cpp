@@ -1,4 +1,4 @@
-#include "bridge/base_dirs.hpp"
+#include "platform/base_dirs.hpp"
 
 #include <pwd.h>
 #include <unistd.h>

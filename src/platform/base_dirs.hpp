@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace corvanta::bridge {
+#include "platform/platform.hpp"
 
-enum class Platform : uint8_t { Windows, Linux };
+namespace corvanta::bridge {
 
 enum class BaseDirectory : uint8_t {
     Audio = 1,
