@@ -2,6 +2,7 @@
 // asks for), its JSON reader, its one-line debug rendering and the compiled-in document of the main window.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,9 +69,13 @@ struct WindowConfig {
 // The main window's description, compiled in: one line of compact JSON.
 extern const std::string_view kWindowConfigDocument;
 
+// Whether a failure's message ends with where the fault is.
+enum class FaultPosition : uint8_t { Shown, Omitted };
+
 // Reads a description: a JSON object keyed by field, or a JSON array of the fields in order. A failure's
-// message names the fault and ends with " at line L column C" (both from 1, the column in bytes).
-Result<WindowConfig> parse_window_config(std::string_view json);
+// message names the fault and, shown, ends with " at line L column C" (both from 1, the column in bytes).
+// Omit it for text that was not written by whoever reads the message.
+Result<WindowConfig> parse_window_config(std::string_view json, FaultPosition position = FaultPosition::Shown);
 
 // "WindowConfig { label: \"main\", url: App(\"index.html\"), ... }", one line, no line end.
 std::string debug_string(const WindowConfig& config);

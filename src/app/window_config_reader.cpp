@@ -699,7 +699,10 @@ private:
 
 }  // namespace
 
-Result<WindowConfig> parse_window_config(std::string_view json) {
+Result<WindowConfig> parse_window_config(std::string_view json, FaultPosition position) {
+    const auto where = [&](const Input& in, size_t read) {
+        return position == FaultPosition::Shown ? in.where(read) : std::string();
+    };
     Input in(json);
     RecordBuilder builder(in);
     rapidjson::Reader reader;
@@ -707,11 +710,11 @@ Result<WindowConfig> parse_window_config(std::string_view json) {
                                 rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
     const rapidjson::ParseResult result = reader.Parse<kFlags>(in, builder);
     if (result.IsError()) builder.explain_stop(result.Offset());
-    if (const auto& fault = builder.fault()) return Error{fault->message + in.where(fault->read)};
+    if (const auto& fault = builder.fault()) return Error{fault->message + where(in, fault->read)};
 
     size_t i = in.Tell();
     while (i < json.size() && is_space(json[i])) ++i;
-    if (i < json.size()) return Error{"trailing characters" + in.where(i + 1)};
+    if (i < json.size()) return Error{"trailing characters" + where(in, i + 1)};
     return std::move(builder.config());
 }
 

@@ -87,11 +87,9 @@ Error group_absent(std::string_view group) {
 // A reading failure that names something unknown: the group itself (absent), or for the Window group a
 // name it has no command for (refused).
 Error explain_read_failure(std::string_view group, Error failure) {
-    if (!failure.message.starts_with("unknown variant")) return failure;
-    const auto name = json::first_quoted_name(failure.message);
-    if (!name) return failure;
-    if (*name == group) return group_absent(group);
-    if (group == "Window") return refusal(window_permission(*name));
+    if (failure.kind != ErrorKind::UnknownVariant) return failure;
+    if (failure.subject == group) return group_absent(group);
+    if (group == "Window") return refusal(window_permission(failure.subject));
     return failure;
 }
 

@@ -13,25 +13,9 @@ namespace {
 constexpr char kWebviewNotFound[] = "webview not found: invalid label or it was closed";
 constexpr char kMalformedAnswer[] = "the window shell answered with malformed JSON";
 
-// The description reader's failures end with " at line L column C" in the text it was given; here that is
-// our own rewriting of the page's value, so the position would point nowhere the page knows.
-std::string without_position(std::string text) {
-    const size_t at = text.rfind(" at line ");
-    if (at == std::string::npos) return text;
-    const std::string_view rest = std::string_view(text).substr(at + 9);
-    const size_t column = rest.find(" column ");
-    if (column == std::string_view::npos) return text;
-    const auto digits = [](std::string_view s) {
-        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (digits(rest.substr(0, column)) && digits(rest.substr(column + 8))) text.resize(at);
-    return text;
-}
-
 Result<WindowConfig> read_window_config(const json::Value& value) {
-    auto config = parse_window_config(to_json(value));
-    if (!config) return Error{without_position(config.error().message)};
-    return config;
+    // The text is our own rewriting of the page's value: a position in it would point nowhere the page knows.
+    return parse_window_config(to_json(value), FaultPosition::Omitted);
 }
 
 Result<Unit> read_unit(const json::Value& object) {

@@ -77,15 +77,7 @@ Error unknown_variant(std::string_view name, std::span<const std::string_view> e
             text += "`" + std::string(expected[i]) + "`";
         }
     }
-    return Error{std::move(text)};
-}
-
-std::optional<std::string_view> first_quoted_name(std::string_view text) {
-    const size_t open = text.find('`');
-    if (open == std::string_view::npos) return std::nullopt;
-    const size_t close = text.find('`', open + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    return text.substr(open + 1, close - open - 1);
+    return Error{std::move(text), ErrorKind::UnknownVariant, std::string(name)};
 }
 
 Result<std::string> read_string(const Value& value) {

@@ -32,8 +32,6 @@ Error duplicate_field(std::string_view key);
 // "unknown variant `x`, expected `a` or `b`" / "expected one of `a`, `b`, `c`" / "there are no variants".
 Error unknown_variant(std::string_view name, std::span<const std::string_view> expected);
 
-// The first name between backticks in a failure text, if any.
-std::optional<std::string_view> first_quoted_name(std::string_view text);
 
 template <typename T>
 using Reader = std::function<Result<T>(const Value&)>;

@@ -2,18 +2,28 @@
 // into GLib callbacks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
 
 namespace corvanta {
 
+// The kinds of failure a caller may react to; every other failure is only reported. Callers decide by the
+// kind, never by the message, whose text is for people (and fixed where pages read it).
+enum class ErrorKind : uint8_t {
+    Failed,
+    UnknownVariant,  // a name that is none of the expected ones; `subject` holds it
+};
+
 struct Error {
     std::string message;
+    ErrorKind kind = ErrorKind::Failed;
+    std::string subject{};  // what the error is about, for kinds that name something
 };
 
 template <typename T, typename E = Error>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}

@@ -281,7 +281,7 @@ TEST(LocalOrigin, FallbackCandidatesInOrder) {
         ASSERT_TRUE(answer) << url;
         EXPECT_EQ(body(*answer), text) << url;
     }
-    local.get("corvanta://localhost%C3%A4index.html");
+    (void)local.get("corvanta://localhost%C3%A4index.html");
     EXPECT_TRUE(local.lines.empty());
 }
 

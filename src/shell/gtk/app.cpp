@@ -93,7 +93,8 @@ Error Builder::run(StartupContext context) && {
         state->context = std::move(context);
         state->hands_over = true;
         Application second(state);
-        if (hook_) hook_(second);
+        // Its failure is the running instance's to report, which already started with the same hook.
+        if (hook_) (void)hook_(second);
         gtk::hand_over_to_running_instance(folders.runtime);
         std::fflush(stdout);
         std::exit(0);
