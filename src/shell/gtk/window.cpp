@@ -7,6 +7,8 @@
 // is always activated.
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "app/window_address.hpp"
 #include "app/window_config.hpp"
 #include "shell/gtk/app_state.hpp"
@@ -40,19 +42,31 @@ using gtk::px;
 void set_icon(GtkWindow* window, const std::vector<uint8_t>& rgba) {
     if (rgba.size() != 32 * 32 * 4) return;
     // The pixbuf borrows the bytes; the start-up context outlives every window.
-    GdkPixbuf* icon = gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4,
-                                               nullptr, nullptr);
-    gtk_window_set_icon(window, icon);
-    g_object_unref(icon);
+    auto icon = gtk::GObjectPtr<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4, nullptr, nullptr));
+    gtk_window_set_icon(window, icon.get());
 }
 
-struct DestroyContext {
+// A window's handlers find its state through the application, which outlives none of them.
+struct WindowRef {
     std::weak_ptr<AppState> app;
     std::string label;
+
+    WindowState* state() const {
+        auto a = app.lock();
+        if (!a) return nullptr;
+        auto found = a->windows.find(label);
+        return found == a->windows.end() ? nullptr : &found->second;
+    }
 };
 
+void on_realize(GtkWidget* widget, gpointer data) {
+    if (const WindowState* state = static_cast<WindowRef*>(data)->state())
+        gtk::apply_wm_functions(GTK_WINDOW(widget), state->maximizable, state->minimizable);
+}
+
 void on_destroy(GtkWidget*, gpointer data) {
-    auto* context = static_cast<DestroyContext*>(data);
+    auto* context = static_cast<WindowRef*>(data);
     if (auto app = context->app.lock()) {
         app->windows.erase(context->label);
         gtk::announce_window_destroyed(*app, context->label);
@@ -89,7 +103,6 @@ Result<Window> WindowBuilder::build() && {
     gtk::apply_size_limits(window, limits);
     gtk_window_set_resizable(window, c.resizable);
     gtk_window_set_deletable(window, c.closable);
-    gtk::set_wm_functions(window, c.maximizable, c.minimizable);
     gtk_window_set_decorated(window, c.decorations);
     gtk_window_set_keep_above(window, c.always_on_top);
     gtk_window_set_skip_taskbar_hint(window, c.skip_taskbar);
@@ -102,10 +115,9 @@ Result<Window> WindowBuilder::build() && {
         dark = gtk::follow_desktop_theme([](bool) {});
     }
 
-    WebKitUserContentManager* content = gtk::make_content_manager(app, c.label);
+    const auto content = gtk::make_content_manager(app, c.label);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(),
-                                              "user-content-manager", content, nullptr));
-    g_object_unref(content);
+                                              "user-content-manager", content.get(), nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     gtk::apply_rendering(settings, app.rendering);
     if (c.user_agent) webkit_settings_set_user_agent(settings, c.user_agent->c_str());
@@ -140,13 +152,15 @@ Result<Window> WindowBuilder::build() && {
     }
     if (c.fullscreen) gtk_window_fullscreen(window);
 
-    app.windows[c.label] = WindowState{c.label, window, view, chrome, !c.theme, std::move(local)};
-    app.windows[c.label].size_limits = limits;
+    WindowState& state = app.windows[c.label] = WindowState{c.label, window, view, chrome, !c.theme, std::move(local)};
+    state.size_limits = limits;
+    state.maximizable = c.maximizable;
+    state.minimizable = c.minimizable;
     gtk::number_documents(app, view, c.label);
     gtk::start_spell_checking_on_first_input(view);
-    g_signal_connect_data(window, "destroy", G_CALLBACK(on_destroy), new DestroyContext{app_.state(), c.label},
-                          [](gpointer data, GClosure*) { delete static_cast<DestroyContext*>(data); },
-                          GConnectFlags(0));
+    const WindowRef ref{app_.state(), c.label};
+    gtk::connect_owned(window, "realize", G_CALLBACK(on_realize), std::make_unique<WindowRef>(ref));
+    gtk::connect_owned(window, "destroy", G_CALLBACK(on_destroy), std::make_unique<WindowRef>(ref));
 
     if (!gtk::refresh_page_scripts(app)) {
         gtk_widget_destroy(GTK_WIDGET(window));
