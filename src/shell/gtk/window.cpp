@@ -1,16 +1,12 @@
-// Creating a window from its description on GTK 3 + WebKitGTK.
-//
-// Fields with no counterpart on Linux, applied nowhere: contentProtected (X11 cannot exclude a window from
-// capture), additionalBrowserArgs (the web view has no browser process command line), titleBarStyle,
-// hiddenTitle and tabbingIdentifier (macOS only), acceptFirstMouse (macOS window activation). Per-monitor
-// scaling needs no call: GDK scales every window itself. focus is deliberately not applied: a shown window
-// is always activated.
+// Creating a window from its description on GTK 3 + WebKitGTK: the core's window plan applied. Per-monitor
+// scaling needs no call: GDK scales every window itself.
 #include <gtk/gtk.h>
 
 #include <memory>
 
 #include "app/window_address.hpp"
 #include "app/window_config.hpp"
+#include "app/window_plan.hpp"
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/chrome.hpp"
 #include "shell/gtk/committed.hpp"
@@ -121,16 +117,21 @@ Result<Window> WindowBuilder::build() && {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     gtk::apply_rendering(settings, app.rendering);
     if (c.user_agent) webkit_settings_set_user_agent(settings, c.user_agent->c_str());
-    if (c.transparent) {
-        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window))))
-            gtk_widget_set_visual(GTK_WIDGET(window), visual);
-        gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
-        GdkRGBA clear{0, 0, 0, 0};
-        webkit_web_view_set_background_color(view, &clear);
-    } else if (dark) {
-        // Painted until the page's first frame: no white flash in a dark window.
-        GdkRGBA background{0.12, 0.12, 0.12, 1};
-        webkit_web_view_set_background_color(view, &background);
+    switch (first_paint(c, dark)) {
+        case FirstPaint::Clear: {
+            if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(window))))
+                gtk_widget_set_visual(GTK_WIDGET(window), visual);
+            gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+            GdkRGBA clear{0, 0, 0, 0};
+            webkit_web_view_set_background_color(view, &clear);
+            break;
+        }
+        case FirstPaint::Dark: {
+            GdkRGBA background{0.12, 0.12, 0.12, 1};
+            webkit_web_view_set_background_color(view, &background);
+            break;
+        }
+        case FirstPaint::Engine: break;
     }
     gtk::Chrome* chrome = gtk::make_chrome(view);
     gtk_container_add(GTK_CONTAINER(window), chrome->root);
@@ -144,13 +145,17 @@ Result<Window> WindowBuilder::build() && {
     gtk::install_recovery(view);
     gtk::attach_test_probe(view);
 
-    if (c.center) {
-        gtk::center(window, c.width, c.height);
-    } else {
-        if (c.x && c.y) gtk_window_move(window, px(*c.x), px(*c.y));
-        if (c.maximized) gtk_window_maximize(window);
+    for (const PlacementStep& step : placement_steps(c)) {
+        if (const auto* centre = std::get_if<CenterOnMonitor>(&step)) {
+            gtk::center(window, centre->width, centre->height);
+        } else if (const auto* at = std::get_if<MoveTo>(&step)) {
+            gtk_window_move(window, px(at->x), px(at->y));
+        } else if (std::holds_alternative<MaximizeWindow>(step)) {
+            gtk_window_maximize(window);
+        } else {
+            gtk_window_fullscreen(window);
+        }
     }
-    if (c.fullscreen) gtk_window_fullscreen(window);
 
     WindowState& state = app.windows[c.label] = WindowState{c.label, window, view, chrome, !c.theme, std::move(local)};
     state.size_limits = limits;
