@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 
 #include "app/window_address.hpp"
 #include "app/window_config.hpp"
@@ -21,6 +22,7 @@
 #include "shell/gtk/profile.hpp"
 #include "shell/gtk/recovery.hpp"
 #include "shell/gtk/rendering.hpp"
+#include "shell/gtk/test_seam.hpp"
 #include "shell/gtk/theme.hpp"
 #include "shell/gtk/window_events.hpp"
 #include "shell/gtk/window_geometry.hpp"
@@ -28,9 +30,12 @@
 
 namespace corvanta::shell {
 namespace gtk {
-void attach_test_probe(WebKitWebView* view);
-void keep_drop_handlers_for_tests(WebKitWebView* view, DropHandlers handlers);
+TestSeam& test_seam() {
+    static TestSeam seam;
+    return seam;
 }
+}  // namespace gtk
+
 namespace {
 
 using gtk::px;
@@ -143,7 +148,6 @@ Result<Window> WindowBuilder::build() && {
     gtk::install_image_paste(window, view, app.local_address);
     gtk::install_popups(window, view, app.context.shell_open, app.local_address);
     gtk::install_recovery(view);
-    gtk::attach_test_probe(view);
 
     for (const PlacementStep& step : placement_steps(c)) {
         if (const auto* centre = std::get_if<CenterOnMonitor>(&step)) {
@@ -180,8 +184,9 @@ Result<Window> WindowBuilder::build() && {
                                             auto a = weak.lock();
                                             return a && gtk::keeps_close_requests(*a, label);
                                         }});
+    std::optional<gtk::DropHandlers> drops;
     if (c.file_drop_enabled) {
-        gtk::DropHandlers drops{
+        drops = gtk::DropHandlers{
             [weak, label](const std::vector<std::string>& paths) {
                 if (auto a = weak.lock()) gtk::emit_window_event(*a, label, "file-drop-hover", gtk::paths_json(paths));
             },
@@ -197,9 +202,9 @@ Result<Window> WindowBuilder::build() && {
                 auto w = a->windows.find(label);
                 return w != a->windows.end() && a->local_address.contains(w->second.committed);
             }};
-        gtk::install_file_drop(view, drops);
-        gtk::keep_drop_handlers_for_tests(view, std::move(drops));
+        gtk::install_file_drop(view, *drops);
     }
+    if (auto hook = gtk::test_seam().window_built) hook(view, drops ? &*drops : nullptr);
     gtk::announce_window_created(app, label);
     webkit_web_view_load_uri(view, address->href().c_str());
     if (c.visible) gtk_window_present(window);
