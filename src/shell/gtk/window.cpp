@@ -48,7 +48,8 @@ void set_icon(GtkWindow* window, const std::vector<uint8_t>& rgba) {
     gtk_window_set_icon(window, icon.get());
 }
 
-// A window's handlers find its state through the application, which outlives none of them.
+// What a window's handlers hold: its state is reached by label, since the application or the entry may be
+// gone by the time a handler runs.
 struct WindowRef {
     std::weak_ptr<AppState> app;
     std::string label;
