@@ -9,6 +9,7 @@
 
 #include "content/asset_protocol.hpp"
 #include "shell/gtk/app_state.hpp"
+#include "shell/gtk/gobject.hpp"
 #include "shell/gtk/schemes.hpp"
 
 namespace corvanta::shell::gtk {
@@ -102,9 +103,8 @@ void register_asset_scheme(WebKitWebContext* context, std::weak_ptr<AppState> ap
         if (!response) return fail_request(request, response.error().message);
 
         const auto length = static_cast<gint64>(response->body.size());
-        GInputStream* body = body_input_stream(std::move(response->body));
-        finish_request(request, response->status, response->reason, response->headers, body, length);
-        g_object_unref(body);
+        const auto body = GObjectPtr<GInputStream>::adopt(body_input_stream(std::move(response->body)));
+        finish_request(request, response->status, response->reason, response->headers, body.get(), length);
     });
 }
 
