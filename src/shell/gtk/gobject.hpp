@@ -3,6 +3,7 @@
 
 #include <glib-object.h>
 
+#include <memory>
 #include <utility>
 
 namespace corvanta::shell::gtk {
@@ -32,6 +33,36 @@ private:
 
 struct GFreeDeleter {
     void operator()(void* p) const { g_free(p); }
+};
+
+// Text that GLib hands over, freed with g_free.
+using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
+
+struct GVariantUnref {
+    void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+// A variant reference owned by the caller (a call's result, an out argument of g_variant_get).
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
+// A GError filled by a call: pass out(), read through ->.
+class GErrorPtr {
+public:
+    GErrorPtr() = default;
+    GErrorPtr(const GErrorPtr&) = delete;
+    GErrorPtr& operator=(const GErrorPtr&) = delete;
+    ~GErrorPtr() {
+        if (error_) g_error_free(error_);
+    }
+    GError** out() {
+        g_clear_error(&error_);
+        return &error_;
+    }
+    GError* get() const { return error_; }
+    GError* operator->() const { return error_; }
+    explicit operator bool() const { return error_ != nullptr; }
+
+private:
+    GError* error_ = nullptr;
 };
 
 }  // namespace corvanta::shell::gtk
