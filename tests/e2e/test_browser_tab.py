@@ -13,6 +13,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import App, Display, Server, html, main, run_x, wait_for  # noqa: E402
 from test_asset_protocol import png  # noqa: E402
+from test_bridge import CALL  # noqa: E402
 
 SERVICE = 47820
 ORIGIN = f"http://127.0.0.1:{SERVICE}"
@@ -358,6 +359,37 @@ class BrowserTab(unittest.TestCase):
             result = json.loads(line[len("PROBE "):])
             self.assertEqual(result["kept"], "kept")
             self.assertTrue(result["href"].startswith("corvanta://localhost/"), result["href"])
+
+    def test_dropped_file_reaches_the_page_of_a_window_without_file_drop(self):
+        # A local page opens a window on the service's page with the window's own file drop turned off.
+        script = """<div style='position:fixed;inset:0'>drop here</div><script>
+            addEventListener('dragover', e => e.preventDefault());
+            addEventListener('drop', async e => {
+              e.preventDefault();
+              const files = [...e.dataTransfer.files];
+              report('drop', JSON.stringify(await Promise.all(files.map(async f => [f.name, await f.text()]))));
+            });
+            report('ready', 1);
+            </script>"""
+        opener = """
+            if (location.protocol !== 'corvanta:') return 'remote';
+            return await call('Window', {cmd: 'createWebview', data: {options: {label: 'nodrop', title: 'No drop',
+                url: '%s/', fileDropEnabled: false, width: 600, height: 400}}});""" % ORIGIN
+        with Display(window_manager=True) as display, Server(SERVICE, {"/": page(script)}) as server:
+            home = self.home()
+            dropped = os.path.join(home, "upload.txt")
+            with open(dropped, "wb") as f:
+                f.write(b"uploaded bytes\n")
+            os.environ["CORVANTA_TEST_PROBE"] = "(async () => {" + CALL + opener + "})()"
+            try:
+                app = App(display, name="local", home=home)
+            finally:
+                del os.environ["CORVANTA_TEST_PROBE"]
+            self.addCleanup(app.cleanup)
+            window = app.wait_window("No drop")
+            server.report("ready")
+            drag_file(self, display, app, window, dropped)
+            self.assertEqual(json.loads(server.report("drop")["drop"]), [["upload.txt", "uploaded bytes\n"]])
 
     def test_pasted_image_reaches_the_page(self):
         script = """<textarea id=t autofocus style='position:fixed;inset:0'></textarea><script>

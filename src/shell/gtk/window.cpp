@@ -9,6 +9,7 @@
 
 #include "app/window_address.hpp"
 #include "app/window_config.hpp"
+#include "content/browser_tab.hpp"
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/chrome.hpp"
 #include "shell/gtk/committed.hpp"
@@ -161,7 +162,7 @@ Result<Window> WindowBuilder::build() && {
                                             auto a = weak.lock();
                                             return a && gtk::keeps_close_requests(*a, label);
                                         }});
-    if (c.file_drop_enabled) {
+    {  // dropped files reach pages whatever the description says; it decides only whether the window takes them
         gtk::DropHandlers drops{
             [weak, label](const std::vector<std::string>& paths) {
                 if (auto a = weak.lock()) gtk::emit_window_event(*a, label, "file-drop-hover", gtk::paths_json(paths));
@@ -172,11 +173,11 @@ Result<Window> WindowBuilder::build() && {
             [weak, label](const std::vector<std::string>& paths) {
                 if (auto a = weak.lock()) gtk::files_dropped(*a, label, paths);
             },
-            [weak, label] {
+            [weak, label, enabled = c.file_drop_enabled] {
                 auto a = weak.lock();
                 if (!a) return false;
                 auto w = a->windows.find(label);
-                return w != a->windows.end() && a->local_address.contains(w->second.committed);
+                return w != a->windows.end() && content::window_takes_drops(a->local_address, w->second.committed, enabled);
             }};
         gtk::install_file_drop(view, drops);
         gtk::keep_drop_handlers_for_tests(view, std::move(drops));
