@@ -9,6 +9,7 @@
 
 #include "content/asset_protocol.hpp"
 #include "shell/gtk/app_state.hpp"
+#include "shell/gtk/committed.hpp"
 #include "shell/gtk/schemes.hpp"
 
 namespace corvanta::shell::gtk {
@@ -96,7 +97,7 @@ void register_asset_scheme(WebKitWebContext* context, std::weak_ptr<AppState> ap
         // The committed document, never the pending address: a page that starts a navigation to a local page
         // is still the one asking until the new page commits.
         const content::AssetRequester requester{request_header(request, "origin"), request_header(request, "referer"),
-                                                window->committed};
+                                                committed_document(window->web_view)};
         auto response = handler.handle(requester, state->local_address, webkit_uri_scheme_request_get_uri(request),
                                        request_header(request, "range"));
         if (!response) return fail_request(request, response.error().message);

@@ -177,7 +177,8 @@ Result<Window> WindowBuilder::build() && {
                 auto a = weak.lock();
                 if (!a) return false;
                 auto w = a->windows.find(label);
-                return w != a->windows.end() && content::window_takes_drops(a->local_address, w->second.committed, enabled);
+                return w != a->windows.end() &&
+                       content::window_takes_drops(a->local_address, gtk::committed_document(w->second.web_view), enabled);
             }};
         gtk::install_file_drop(view, drops);
         gtk::keep_drop_handlers_for_tests(view, std::move(drops));
