@@ -435,6 +435,38 @@ class BrowserTab(unittest.TestCase):
             key(display, window, "ctrl+v")
             self.assertEqual(server.report("text")["text"], "pasted words")
 
+    def test_image_pasted_from_the_context_menu_reaches_the_page(self):
+        script = """<textarea id=t autofocus style='position:fixed;inset:0'></textarea><script>
+            document.addEventListener('paste', async e => {
+              const file = e.clipboardData.files[0];
+              if (!file) return report('empty paste', 1);
+              e.preventDefault();
+              const image = await createImageBitmap(file);
+              report('paste', [file.type, image.width, image.height].join(' '));
+            });
+            t.focus();
+            report('ready', 1);
+            </script>"""
+        with Display(window_manager=True) as display, Server(SERVICE, {"/": page(script)}) as server:
+            home = self.home()
+            image = os.path.join(home, "screenshot.png")
+            with open(image, "wb") as f:
+                f.write(png(5, 2))
+            clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", image],
+                                         env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(clipboard.wait)
+            self.addCleanup(clipboard.terminate)
+            wait_for(lambda: "image/png" in run_x(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"],
+                                                  display.env()).stdout, 10, "the image on the clipboard")
+            app = self.start(display, home)
+            window = app.wait_window(TITLE)
+            server.report("ready")
+            x, y, width, height = app.geometry(window)
+            run_x(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "3"], display.env())
+            time.sleep(1)  # the menu opens
+            run_x(["xdotool", "key", "p"], display.env())  # its Paste, by the item's mnemonic
+            self.assertEqual(server.report("paste")["paste"], "image/png 5 2")
+            self.assertFalse(any("empty paste" in r for r in server.reports))
 
 
 if __name__ == "__main__":
