@@ -338,7 +338,7 @@ class BrowserTab(unittest.TestCase):
             link.textContent = 'mail';
             link.style = 'position:fixed;inset:0;z-index:99999;background:white';
             document.body.append(link);
-            window.kept = 'kept';
+            window.kept = location.href;
             await new Promise(resolve => link.addEventListener('click', () => setTimeout(resolve, 2000)));
             return {href: location.href, kept: window.kept};"""
         with Display(window_manager=True) as display:
@@ -357,8 +357,9 @@ class BrowserTab(unittest.TestCase):
             self.assertEqual(open(mail).read().strip(), "mailto:ada@example.com")
             line = wait_for(lambda: next((l for l in app.stdout_lines() if l.startswith("PROBE ")), None), 30, "probe")
             result = json.loads(line[len("PROBE "):])
-            self.assertEqual(result["kept"], "kept")
-            self.assertTrue(result["href"].startswith("corvanta://localhost/"), result["href"])
+            # The same document, at the same address.
+            self.assertEqual(result["href"], result["kept"])
+            self.assertTrue(result["href"].startswith("corvanta://localhost"), result["href"])
 
     def test_dropped_file_reaches_the_page_of_a_window_without_file_drop(self):
         # A local page opens a window on the service's page with the window's own file drop turned off.
