@@ -57,7 +57,6 @@ struct WindowState {
     bool follows_desktop_theme = false;
     std::shared_ptr<content::LocalRequestHandler> local;  // holds the window's origin
     uint64_t document = 0;  // counts the documents committed in the web view: the current one's number
-    std::string committed{};  // the current document's address as it committed; a pending navigation's never
     std::unordered_map<uint64_t, PendingAnswer> answers{};  // the current document's calls, by call number
     bridge::SizeLimits size_limits{};                       // as last applied to the window
     // The title-bar functions the window manager offers, as last set; applied again whenever GTK realizes

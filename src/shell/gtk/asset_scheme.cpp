@@ -9,6 +9,7 @@
 
 #include "content/asset_protocol.hpp"
 #include "shell/gtk/app_state.hpp"
+#include "shell/gtk/committed.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/schemes.hpp"
 
@@ -96,8 +97,9 @@ void register_asset_scheme(WebKitWebContext* context, std::weak_ptr<AppState> ap
         const content::AssetRequestHandler handler(*state->scopes.asset_protocol, window->local->window_origin());
         // The committed document, never the pending address: a page that starts a navigation to a local page
         // is still the one asking until the new page commits.
+        const std::string top_document = committed_document(window->web_view);  // outlives the requester's view of it
         const content::AssetRequester requester{request_header(request, "origin"), request_header(request, "referer"),
-                                                window->committed};
+                                                top_document};
         auto response = handler.handle(requester, state->local_address, webkit_uri_scheme_request_get_uri(request),
                                        request_header(request, "range"));
         if (!response) return fail_request(request, response.error().message);

@@ -21,7 +21,7 @@ using bridge::Completion;
 constexpr char kNotFound[] = "webview not found: invalid label or it was closed";
 
 using gtk::GCharPtr;
-using gtk::GErrorOut;
+using gtk::GErrorPtr;
 using gtk::GObjectPtr;
 using Task = std::function<void()>;
 
@@ -82,7 +82,7 @@ public:
             session_.get(), sending, G_PRIORITY_DEFAULT, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 const auto sent = gtk::take_owned<Call>(data);
-                GErrorOut error;
+                GErrorPtr error;
                 gtk::GBytesPtr body(soup_session_send_and_read_finish(SOUP_SESSION(source), result, error.out()));
                 if (!body) return sent->done(Error{error.message_or("request failed")});
                 SoupMessage* answered = sent->message.get();
@@ -269,7 +269,7 @@ public:
     void open(std::string target, std::optional<bridge::Program> with, Completion<Ok> done) override {
         // A target that could read as an option never reaches a program.
         if (target.empty() || target[0] == '-') return done(Error{"refusing a target that begins with \"-\""});
-        GErrorOut error;
+        GErrorPtr error;
         bool ok;
         if (!with) {
             ok = g_app_info_launch_default_for_uri(target.c_str(), nullptr, error.out());

@@ -52,17 +52,27 @@ struct GBytesDeleter {
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
 
-// An out-parameter for a GError: `GErrorOut error; call(..., error.out());`.
-class GErrorOut {
+struct GVariantUnref {
+    void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+// A variant reference owned by the caller (a call's result, an out argument of g_variant_get).
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
+// A GError filled by a call: `GErrorPtr error; call(..., error.out());`, then read through ->.
+class GErrorPtr {
 public:
-    GErrorOut() = default;
-    GErrorOut(const GErrorOut&) = delete;
-    GErrorOut& operator=(const GErrorOut&) = delete;
-    ~GErrorOut() {
+    GErrorPtr() = default;
+    GErrorPtr(const GErrorPtr&) = delete;
+    GErrorPtr& operator=(const GErrorPtr&) = delete;
+    ~GErrorPtr() {
         if (error_) g_error_free(error_);
     }
-    GError** out() { return &error_; }
+    GError** out() {
+        g_clear_error(&error_);
+        return &error_;
+    }
     GError* get() const { return error_; }
+    GError* operator->() const { return error_; }
     explicit operator bool() const { return error_ != nullptr; }
     // The error's message, or fallback when the call set none.
     std::string message_or(const char* fallback) const { return error_ ? error_->message : fallback; }

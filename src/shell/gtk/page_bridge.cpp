@@ -5,6 +5,7 @@
 #include "bridge/page_script.hpp"
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/bridge_port.hpp"
+#include "shell/gtk/committed.hpp"
 #include "shell/gtk/gobject.hpp"
 
 namespace corvanta::shell::gtk {
@@ -38,22 +39,21 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     const uint64_t document = window->second.document;
     window->second.answers.emplace(call, PendingAnswer(reply, jsc_value_get_context(value)));
     const bool answered_later =
-        app->on_call && app->on_call(channel->label, std::move(text), window->second.committed, document, call);
+        app->on_call && app->on_call(channel->label, std::move(text), committed_document(window->second.web_view),
+                                     document, call);
     // The window may be gone by now.
     if (!answered_later)
         if (auto still = app->windows.find(channel->label); still != app->windows.end()) still->second.answers.erase(call);
     return TRUE;
 }
 
-// At commit the view's address is the new document's own; before it, the view reports the pending one.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+// Each commit is a new document (its address is kept by track_committed_document).
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* channel = static_cast<Channel*>(data);
     if (auto app = channel->app.lock()) {
         if (auto window = app->windows.find(channel->label); window != app->windows.end()) {
             ++window->second.document;
-            const char* address = webkit_web_view_get_uri(view);
-            window->second.committed = address ? address : "";
             // The left document's messages can no longer be answered; the bridge warns its successor instead.
             window->second.answers.clear();
         }

@@ -37,7 +37,7 @@ void register_scheme_handler(WebKitWebContext* context, const char* name, Scheme
 }
 
 void fail_request(WebKitURISchemeRequest* request, const std::string& message) {
-    GErrorOut error;
+    GErrorPtr error;
     *error.out() = g_error_new_literal(g_quark_from_static_string("corvanta-scheme"), 1, message.c_str());
     webkit_uri_scheme_request_finish_error(request, error.get());
 }

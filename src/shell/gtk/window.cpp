@@ -3,11 +3,11 @@
 #include <gtk/gtk.h>
 
 #include <memory>
-#include <optional>
 
 #include "app/window_address.hpp"
 #include "app/window_config.hpp"
 #include "app/window_plan.hpp"
+#include "content/browser_tab.hpp"
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/chrome.hpp"
 #include "shell/gtk/committed.hpp"
@@ -185,27 +185,26 @@ Result<Window> WindowBuilder::build() && {
                                             auto a = weak.lock();
                                             return a && gtk::keeps_close_requests(*a, label);
                                         }});
-    std::optional<gtk::DropHandlers> drops;
-    if (c.file_drop_enabled) {
-        drops = gtk::DropHandlers{
-            [weak, label](const std::vector<std::string>& paths) {
-                if (auto a = weak.lock()) gtk::emit_window_event(*a, label, "file-drop-hover", gtk::paths_json(paths));
-            },
-            [weak, label] {
-                if (auto a = weak.lock()) gtk::emit_window_event(*a, label, "file-drop-cancelled", "null");
-            },
-            [weak, label](const std::vector<std::string>& paths) {
-                if (auto a = weak.lock()) gtk::files_dropped(*a, label, paths);
-            },
-            [weak, label] {
-                auto a = weak.lock();
-                if (!a) return false;
-                auto w = a->windows.find(label);
-                return w != a->windows.end() && a->local_address.contains(w->second.committed);
-            }};
-        gtk::install_file_drop(view, *drops);
-    }
-    if (auto hook = gtk::test_seam().window_built) hook(view, drops ? &*drops : nullptr);
+    // Dropped files reach pages whatever the description says; it decides only whether the window takes them.
+    const gtk::DropHandlers drops{
+        [weak, label](const std::vector<std::string>& paths) {
+            if (auto a = weak.lock()) gtk::emit_window_event(*a, label, "file-drop-hover", gtk::paths_json(paths));
+        },
+        [weak, label] {
+            if (auto a = weak.lock()) gtk::emit_window_event(*a, label, "file-drop-cancelled", "null");
+        },
+        [weak, label](const std::vector<std::string>& paths) {
+            if (auto a = weak.lock()) gtk::files_dropped(*a, label, paths);
+        },
+        [weak, label, enabled = c.file_drop_enabled] {
+            auto a = weak.lock();
+            if (!a) return false;
+            auto w = a->windows.find(label);
+            return w != a->windows.end() &&
+                   content::window_takes_drops(a->local_address, gtk::committed_document(w->second.web_view), enabled);
+        }};
+    gtk::install_file_drop(view, drops);
+    if (auto hook = gtk::test_seam().window_built) hook(view, &drops);
     gtk::announce_window_created(app, label);
     webkit_web_view_load_uri(view, address->href().c_str());
     if (c.visible) gtk_window_present(window);

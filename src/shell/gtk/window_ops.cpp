@@ -46,7 +46,7 @@ Result<Answer> set_icon(GtkWindow* window, const bridge::Icon& icon) {
     GObjectPtr<GdkPixbuf> pixbuf;
     if (const auto* image = std::get_if<bridge::ImageIcon>(&icon)) {
         auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
-        GErrorOut error;
+        GErrorPtr error;
         if (gdk_pixbuf_loader_write(loader.get(), image->bytes.data(), image->bytes.size(), error.out()) &&
             gdk_pixbuf_loader_close(loader.get(), error.out())) {
             pixbuf = GObjectPtr<GdkPixbuf>::ref(gdk_pixbuf_loader_get_pixbuf(loader.get()));

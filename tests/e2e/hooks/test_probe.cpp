@@ -33,7 +33,7 @@ struct DropLater {
 };
 
 void on_probe_done(GObject* source, GAsyncResult* result, gpointer) {
-    gtk::GErrorOut error;
+    gtk::GErrorPtr error;
     const auto value = GObjectPtr<JSCValue>::adopt(
         webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
     std::string line = "PROBE ";
