@@ -353,6 +353,21 @@ std::optional<std::string> PathScope::allowed_form(std::string_view path) const 
     return tested;
 }
 
+std::optional<std::string> PathScope::allowed_if_canonical(std::string_view path) const {
+    // Windows rules check the long-path twin of a canonical path, which no written form stands for.
+    if (rules_.style != PathStyle::Posix || path.find('\0') != std::string_view::npos) return std::nullopt;
+    const PathParts parts = split_path(path, rules_);
+    if (!parts.root || parts.kind != PrefixKind::None) return std::nullopt;
+    for (const std::string& name : parts.names) {
+        if (name == "..") return std::nullopt;
+    }
+    std::string form = join_path(parts, rules_);
+    if (!utf8::is_valid(form)) return std::nullopt;
+    const std::string key = key_of(form);
+    if (matches(forbidden_, form, key) || !matches(allowed_, form, key)) return std::nullopt;
+    return form;
+}
+
 std::optional<std::string> PathScope::allowed_entry(std::string_view path) const {
     if (path.find('\0') != std::string_view::npos) return std::nullopt;
     PathParts parts = split_path(path, rules_);
