@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -355,15 +356,23 @@ std::optional<std::string> PathScope::allowed_form(std::string_view path) const 
 
 std::optional<std::string> PathScope::allowed_if_canonical(std::string_view path) const {
     // Windows rules check the long-path twin of a canonical path, which no written form stands for.
-    if (rules_.style != PathStyle::Posix || path.find('\0') != std::string_view::npos) return std::nullopt;
-    const PathParts parts = split_path(path, rules_);
-    if (!parts.root || parts.kind != PrefixKind::None) return std::nullopt;
-    for (const std::string& name : parts.names) {
-        if (name == "..") return std::nullopt;
+    if (rules_.style != PathStyle::Posix || !path.starts_with('/')) return std::nullopt;
+    // split_path and join_path in one pass: every answer comes through here.
+    std::string form;
+    form.reserve(path.size());
+    for (size_t i = 0; i < path.size();) {
+        const size_t end = std::min(path.find('/', i), path.size());
+        const std::string_view name = path.substr(i, end - i);
+        i = end + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == ".." || name.find('\0') != std::string_view::npos) return std::nullopt;
+        form += '/';
+        form += name;
     }
-    std::string form = join_path(parts, rules_);
+    if (form.empty()) form = "/";
     if (!utf8::is_valid(form)) return std::nullopt;
-    const std::string key = key_of(form);
+    const std::string folded = rules_.case_sensitive ? std::string() : key_of(form);
+    const std::string& key = rules_.case_sensitive ? form : folded;
     if (matches(forbidden_, form, key) || !matches(allowed_, form, key)) return std::nullopt;
     return form;
 }
