@@ -4,6 +4,10 @@
 // the body reader the shell's stream uses. Goal: under 64 MB.
 //
 // The file is written once per run under a temporary folder and removed at exit.
+//
+// Each answer takes the shell's path through the core: the requester's headers checked, the scope, the open,
+// the body reader that the shell's stream wraps. What the shell adds around it (the GIO stream, the web
+// view's reads of it) is measured end to end by asset_page.py.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
