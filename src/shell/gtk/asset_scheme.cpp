@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +73,9 @@ GType body_stream_type() {
     return type;
 }
 
+constexpr uint64_t kWebViewRead = 8 * 1024;
+constexpr uint64_t kReadAhead = 256 * 1024;
+
 // The value of one of the request's headers, when it has it.
 std::optional<std::string_view> request_header(WebKitURISchemeRequest* request, const char* name) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
@@ -82,9 +87,17 @@ std::optional<std::string_view> request_header(WebKitURISchemeRequest* request, 
 }  // namespace
 
 GInputStream* body_input_stream(content::Body body) {
+    const uint64_t size = body.size();
     auto* stream = static_cast<BodyStream*>(g_object_new(body_stream_type(), nullptr));
     stream->reader = new content::BodyReader(std::move(body));
-    return G_INPUT_STREAM(stream);
+    if (size <= kWebViewRead) return G_INPUT_STREAM(stream);
+    // The web view asks kWebViewRead bytes at a time, and each read of this stream is a hand-off to a worker
+    // thread and back; with the buffer in front, one in kReadAhead / kWebViewRead reads goes to the worker
+    // (which fills the buffer from the file), and the rest are copied from memory.
+    GInputStream* buffered = g_buffered_input_stream_new_sized(G_INPUT_STREAM(stream),
+                                                                static_cast<gsize>(std::min(size, kReadAhead)));
+    g_object_unref(stream);
+    return buffered;
 }
 
 void register_asset_scheme(WebKitWebContext* context, std::weak_ptr<AppState> app) {
