@@ -6,7 +6,7 @@
 
 #include "content/byte_range.hpp"
 #include "content/content_type.hpp"
-#include "support/no_follow.hpp"
+#include "platform/no_follow.hpp"
 #include "support/percent.hpp"
 #include "support/random.hpp"
 #include "support/url.hpp"

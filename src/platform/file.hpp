@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "support/no_follow.hpp"
+#include "platform/no_follow.hpp"
 #include "support/result.hpp"
 
 namespace corvanta::file {
