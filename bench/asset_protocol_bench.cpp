@@ -4,6 +4,10 @@
 // the body reader the shell's stream uses. Goal: under 64 MB.
 //
 // The file is written once per run under a temporary folder and removed at exit.
+//
+// Each answer takes the shell's path through the core: the requester's headers checked, the scope, the open,
+// the body reader that the shell's stream wraps. What the shell adds around it (the GIO stream, the web
+// view's reads of it) is measured end to end by asset_page.py.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
@@ -23,6 +27,7 @@
 #include "app/manifest.hpp"
 #include "bridge/scopes.hpp"
 #include "content/asset_protocol.hpp"
+#include "content/local_origin.hpp"
 #include "support/percent.hpp"
 
 namespace {
@@ -67,6 +72,7 @@ struct Fixture {
         if (!built.ok()) std::abort();
         scopes = std::move(built).value();
         handler.emplace(*scopes.asset_protocol, "http://127.0.0.1:47830");
+        local.emplace(local_origin(false));
         url = "asset://localhost/" + percent::encode_uri_component(path);
     }
     ~Fixture() {
@@ -84,6 +90,15 @@ struct Fixture {
     int fd = -1;
     bridge::Scopes scopes;
     std::optional<AssetRequestHandler> handler;
+    std::optional<LocalAddress> local;
+    // As the shell asks: the requester's headers as a fetch from a local page sends them, checked first.
+    std::string page = local_origin(false) + "/index.html";
+    std::string origin = local_origin(false);
+
+    Result<AssetResponse> handle(std::optional<std::string_view> range) const {
+        const AssetRequester requester{origin, page, page};
+        return handler->handle(requester, *local, url, range);
+    }
 };
 
 std::string range_header(uint64_t index) {
@@ -94,7 +109,7 @@ std::string range_header(uint64_t index) {
 // One range request answered and its body read through in chunks of the given size. Returns the bytes.
 uint64_t serve(Fixture& f, uint64_t index, std::vector<uint8_t>& buffer) {
     const std::string range = range_header(index);
-    auto answer = f.handler->handle(f.url, std::string_view(range));
+    auto answer = f.handle(std::string_view(range));
     if (!answer.ok() || answer->status != 206) std::abort();
     BodyReader reader(std::move(answer->body));
     uint64_t total = 0;
@@ -148,7 +163,7 @@ void BM_AssetOneByte(benchmark::State& state) {
     Fixture& f = Fixture::instance();
     std::vector<uint8_t> buffer(8 << 10);
     for (auto _ : state) {
-        auto answer = f.handler->handle(f.url, std::string_view("bytes=5000-5000"));
+        auto answer = f.handle(std::string_view("bytes=5000-5000"));
         if (!answer.ok() || answer->status != 206) std::abort();
         BodyReader reader(std::move(answer->body));
         benchmark::DoNotOptimize(reader.read(buffer));
@@ -212,7 +227,7 @@ void BM_WholeFileStreamMemory(benchmark::State& state) {
     for (auto _ : state) {
         std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current size
         const int64_t before = resident_peak_kib();
-        auto answer = f.handler->handle(f.url, std::nullopt);
+        auto answer = f.handle(std::nullopt);
         if (!answer.ok() || answer->status != 200) std::abort();
         BodyReader reader(std::move(answer->body));
         uint64_t total = 0;

@@ -369,12 +369,6 @@ std::string to_json(const json::Value& value) {
     return text_of(buffer);
 }
 
-std::optional<std::string> rewrite_json(std::string_view text) {
-    auto document = parse_json(text);
-    if (!document) return std::nullopt;
-    return to_json(*document);
-}
-
 std::optional<std::string> resolve_in_base(const State& state, BaseDirectory dir, std::string_view path) {
     if (!state.config.base_directory) return std::nullopt;
     const auto base = state.config.base_directory(dir);

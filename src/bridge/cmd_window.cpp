@@ -2,6 +2,8 @@
 // Both take their arguments in `data`, since "manage" has an argument named `cmd` of its own.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <type_traits>
 
 #include "app/window_config.hpp"
 #include "bridge/call.hpp"
@@ -11,7 +13,6 @@ namespace corvanta::bridge::detail {
 namespace {
 
 constexpr char kWebviewNotFound[] = "webview not found: invalid label or it was closed";
-constexpr char kMalformedAnswer[] = "the window shell answered with malformed JSON";
 
 Result<WindowConfig> read_window_config(const json::Value& value) {
     // The text is our own rewriting of the page's value: a position in it would point nowhere the page knows.
@@ -256,23 +257,111 @@ Result<ManageRequest> read_action(const json::Value& value) {
     return request;
 }
 
-void manage(const std::shared_ptr<State>& state, const std::string& label, WindowAction action,
-            std::function<void(Answer)> done) {
-    state->port.manage_window(label, std::move(action), [done = std::move(done)](Result<std::string> answer) {
-        if (!answer) return done(answer.error());
-        auto json = rewrite_json(*answer);
-        if (!json) return done(Error{kMalformedAnswer});
-        done(std::move(*json));
-    });
+void write_number(JsonWriter& writer, double value) {
+    // Whole numbers as integers: a scale factor of 2 reads "2", as the page expects. JSON has no NaN.
+    if (!std::isfinite(value)) {
+        writer.Null();
+    } else if (value == std::trunc(value) && std::fabs(value) < 9.0e15) {
+        writer.Int64(static_cast<int64_t>(value));
+    } else {
+        writer.Double(value);
+    }
+}
+
+void write_position(JsonWriter& writer, const PhysicalPosition& at) {
+    writer.StartObject();
+    writer.Key("x");
+    writer.Int64(at.x);
+    writer.Key("y");
+    writer.Int64(at.y);
+    writer.EndObject();
+}
+
+void write_size(JsonWriter& writer, const PhysicalSize& size) {
+    writer.StartObject();
+    writer.Key("width");
+    writer.Int64(size.width);
+    writer.Key("height");
+    writer.Int64(size.height);
+    writer.EndObject();
+}
+
+void write_monitor(JsonWriter& writer, const Monitor& monitor) {
+    writer.StartObject();
+    writer.Key("name");
+    if (monitor.name) {
+        write_string(writer, *monitor.name);
+    } else {
+        writer.Null();
+    }
+    writer.Key("size");
+    write_size(writer, monitor.size);
+    writer.Key("position");
+    write_position(writer, monitor.position);
+    writer.Key("scaleFactor");
+    write_number(writer, monitor.scale_factor);
+    writer.EndObject();
+}
+
+std::string encode(const WindowAnswer& answer) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter writer(buffer);
+    std::visit(
+        [&writer](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                writer.Null();
+            } else if constexpr (std::is_same_v<T, bool>) {
+                writer.Bool(value);
+            } else if constexpr (std::is_same_v<T, double>) {
+                write_number(writer, value);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                write_string(writer, value);
+            } else if constexpr (std::is_same_v<T, PhysicalPosition>) {
+                write_position(writer, value);
+            } else if constexpr (std::is_same_v<T, PhysicalSize>) {
+                write_size(writer, value);
+            } else if constexpr (std::is_same_v<T, std::optional<Monitor>>) {
+                if (value) {
+                    write_monitor(writer, *value);
+                } else {
+                    writer.Null();
+                }
+            } else if constexpr (std::is_same_v<T, std::vector<Monitor>>) {
+                writer.StartArray();
+                for (const Monitor& monitor : value) write_monitor(writer, monitor);
+                writer.EndArray();
+            } else {
+                static_assert(std::is_same_v<T, Theme>);
+                writer.String(value == Theme::Dark ? "dark" : "light");
+            }
+        },
+        answer);
+    return text_of(buffer);
+}
+
+bool is_true(const WindowAnswer& answer) {
+    const bool* flag = std::get_if<bool>(&answer);
+    return flag && *flag;
+}
+
+void answer_with(const Reply& reply, const Result<WindowAnswer>& answer) {
+    if (!answer) return reply.fail(answer.error().message);
+    reply.succeed(encode(*answer));
+}
+
+Completion<WindowAnswer> answering(const Reply& reply) {
+    return [reply](Result<WindowAnswer> answer) { answer_with(reply, answer); };
 }
 
 // IsMaximized, then Maximize or Unmaximize.
 void toggle_maximize(const std::shared_ptr<State>& state, const std::string& label, const Reply& reply) {
-    manage(state, label, WindowAction{WindowOp::IsMaximized, {}}, [state, label, reply](Answer maximized) {
-        if (!maximized) return reply.answer(maximized);
-        const WindowOp next = *maximized == "true" ? WindowOp::Unmaximize : WindowOp::Maximize;
-        manage(state, label, WindowAction{next, {}}, [reply](Answer done) { reply.answer(done); });
-    });
+    state->port.manage_window(label, WindowAction{WindowOp::IsMaximized, {}},
+                              [state, label, reply](Result<WindowAnswer> maximized) {
+                                  if (!maximized) return answer_with(reply, maximized);
+                                  const WindowOp next = is_true(*maximized) ? WindowOp::Unmaximize : WindowOp::Maximize;
+                                  state->port.manage_window(label, WindowAction{next, {}}, answering(reply));
+                              });
 }
 
 }  // namespace
@@ -322,13 +411,14 @@ Outcome run_window(const Invocation& call, std::string_view command, const json:
         if (std::find(open.begin(), open.end(), target) == open.end()) return reply.fail(kWebviewNotFound);
         if (action.op == WindowOp::ToggleMaximize) return toggle_maximize(state, target, reply);
         if (action.op == WindowOp::ToggleMaximizeIfResizable) {
-            return manage(state, target, WindowAction{WindowOp::IsResizable, {}}, [state, target, reply](Answer resizable) {
-                if (!resizable) return reply.answer(resizable);
-                if (*resizable != "true") return reply.succeed(json_null());
-                toggle_maximize(state, target, reply);
-            });
+            return state->port.manage_window(target, WindowAction{WindowOp::IsResizable, {}},
+                          [state, target, reply](Result<WindowAnswer> resizable) {
+                              if (!resizable) return answer_with(reply, resizable);
+                              if (!is_true(*resizable)) return reply.succeed(json_null());
+                              toggle_maximize(state, target, reply);
+                          });
         }
-        manage(state, target, std::move(action), [reply](Answer done) { reply.answer(done); });
+        state->port.manage_window(target, std::move(action), answering(reply));
     });
 }
 

@@ -146,8 +146,6 @@ inline std::string text_of(const rapidjson::StringBuffer& buffer) {
 }
 // Well-formed JSON text of a value (nested no deeper than a call message may be).
 std::string to_json(const json::Value& value);
-// The JSON text again as the core writes it, or none when it is not well-formed.
-std::optional<std::string> rewrite_json(std::string_view text);
 
 // The base directory's folder joined with path; none when the folder cannot be determined.
 std::optional<std::string> resolve_in_base(const State& state, BaseDirectory dir, std::string_view path);

@@ -31,13 +31,13 @@ using Completion = std::function<void(Result<T>)>;
 
 // The sub-commands of the Window group's "manage", in the page's names (window_op_name).
 enum class WindowOp : uint8_t {
-    // Reads; the answer is JSON text.
-    ScaleFactor,        // number
-    InnerPosition,      // {"x","y"}, physical pixels
-    OuterPosition,      // {"x","y"}
-    InnerSize,          // {"width","height"}, physical pixels
-    OuterSize,          // {"width","height"}
-    IsFullscreen,       // boolean, like the nine below
+    // Reads; the WindowAnswer alternative each one answers.
+    ScaleFactor,        // double
+    InnerPosition,      // PhysicalPosition
+    OuterPosition,      // PhysicalPosition
+    InnerSize,          // PhysicalSize
+    OuterSize,          // PhysicalSize
+    IsFullscreen,       // bool, like the nine below
     IsMinimized,
     IsMaximized,
     IsFocused,
@@ -47,12 +47,12 @@ enum class WindowOp : uint8_t {
     IsMinimizable,
     IsClosable,
     IsVisible,
-    Title,              // string
-    CurrentMonitor,     // monitor or null: {"name","size":{"width","height"},"position":{"x","y"},"scaleFactor"}
-    PrimaryMonitor,     // monitor or null
-    AvailableMonitors,  // array of monitors
-    Theme,              // "light" or "dark"
-    // Actions without a payload; the answer is "null".
+    Title,              // std::string
+    CurrentMonitor,     // std::optional<Monitor>
+    PrimaryMonitor,     // std::optional<Monitor>
+    AvailableMonitors,  // std::vector<Monitor>
+    Theme,              // Theme
+    // Actions without a payload; every action answers monostate.
     Center,
     Maximize,
     Unmaximize,
@@ -140,6 +140,29 @@ struct WindowAction {
                  Icon>
         payload;
 };
+
+// What window reads answer, in physical pixels.
+struct PhysicalPosition {
+    int64_t x = 0;
+    int64_t y = 0;
+};
+
+struct PhysicalSize {
+    int64_t width = 0;
+    int64_t height = 0;
+};
+
+struct Monitor {
+    std::optional<std::string> name;
+    PhysicalSize size;
+    PhysicalPosition position;
+    double scale_factor = 1;
+};
+
+// The answer to a "manage" sub-command: the alternative listed beside its op in WindowOp. The core writes it
+// as the page's JSON.
+using WindowAnswer = std::variant<std::monostate, bool, double, std::string, PhysicalPosition, PhysicalSize,
+                                  std::optional<Monitor>, std::vector<Monitor>, Theme>;
 
 // ---- Dialogs ----------------------------------------------------------------------------------------------
 
@@ -263,9 +286,9 @@ public:
     virtual std::vector<std::string> window_labels() const = 0;
     // Opens a window (the core has checked the label, valid and not in use, and check_window_description).
     virtual void create_window(WindowConfig config, Completion<Ok> done) = 0;
-    // Carries out a "manage" sub-command on an open window; answers JSON text (see WindowOp) or a failure. A
+    // Carries out a "manage" sub-command on an open window; answers its value (see WindowOp) or a failure. A
     // window closed meanwhile fails with "webview not found: invalid label or it was closed".
-    virtual void manage_window(const std::string& label, WindowAction action, Completion<std::string> done) = 0;
+    virtual void manage_window(const std::string& label, WindowAction action, Completion<WindowAnswer> done) = 0;
 
     // Native dialogs, modal for the window with that label. open_dialog answers the picked paths, empty
     // when cancelled; save_dialog the chosen path or none; message_dialog true for Ok or Yes, false for No,

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "content/byte_range.hpp"
 #include "content/content_type.hpp"
+#include "platform/no_follow.hpp"
 #include "support/percent.hpp"
 #include "support/random.hpp"
 #include "support/url.hpp"
@@ -58,6 +60,24 @@ Result<std::string> multipart_boundary() {
     return boundary;
 }
 
+// The file at path when the scope allows it; none when it refuses. The scope checks the resolved form
+// (every link followed), and that same form is opened without following any link, so a link swapped into
+// the path in between makes the open fail instead of leading it elsewhere. Only a regular file is opened: a
+// FIFO or a device in the scope must not hang or stream the request.
+//
+// A path that holds no link is its own resolved form: opened as written without following any link, it
+// has the verdict on its written form, and the disk is not asked for its resolved name first. Every other
+// path takes the long way.
+std::optional<Result<file::ReadOnlyFile>> open_allowed(const bridge::PathScope& scope, const std::string& path) {
+    if (const std::optional<std::string> literal = scope.allowed_if_canonical(path)) {
+        auto fd = no_follow::open(*literal, file::ReadOnlyFile::kOpenFlags);
+        if (fd) return file::ReadOnlyFile::adopt_regular(std::move(fd).value(), *literal);
+    }
+    const std::optional<std::string> resolved = scope.allowed_form(path);
+    if (!resolved) return std::nullopt;
+    return file::ReadOnlyFile::open_regular(*resolved);
+}
+
 }  // namespace
 
 std::string asset_address(std::string_view path, bool plain_http, Platform platform) {
@@ -99,7 +119,7 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
     if (!url) return Error{"not a URL: " + std::string(url_text)};
 
     // Any host other than localhost leaves an empty path, which no scope allows.
-    const std::string prefix = std::string(kAssetScheme) + "://localhost/";
+    static const std::string prefix = std::string(kAssetScheme) + "://localhost/";
     const std::string_view head = url->without_query_and_fragment();
     const std::string_view raw_path = head.starts_with(prefix) ? head.substr(prefix.size()) : std::string_view();
     const std::string path = percent::decode_utf8(raw_path);
@@ -107,23 +127,18 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
     // An encoded ".." survives the URL rules; refuse it before the scope resolves it into the scope.
     if (has_parent_component(path)) return bare(403);
 
-    // The scope checks the resolved form (every link followed), and that same form is opened without
-    // following any link, so a link swapped into the path in between makes the open fail instead of
-    // leading it elsewhere. Only a regular file is opened: a FIFO or a device in the scope must not hang
-    // or stream the request.
-    const std::optional<std::string> resolved = scope_.allowed_form(path);
-    if (!resolved) return bare(403);
-    Result<file::ReadOnlyFile> opened = file::ReadOnlyFile::open_regular(*resolved);
-    if (!opened) return opened.error();
-    auto file = std::make_shared<const file::ReadOnlyFile>(std::move(opened).value());
+    std::optional<Result<file::ReadOnlyFile>> opened = open_allowed(scope_, path);
+    if (!opened) return bare(403);
+    if (!*opened) return opened->error();
+    auto file = std::make_shared<const file::ReadOnlyFile>(std::move(*opened).value());
     const uint64_t length = file->size();
 
-    std::string leading(static_cast<size_t>(std::min<uint64_t>(length, kContentTypePrefixLength)), '\0');
-    Result<size_t> read = file->read_at(0, {reinterpret_cast<uint8_t*>(leading.data()), leading.size()});
+    uint8_t prefix_bytes[kContentTypePrefixLength];
+    const std::span<uint8_t> leading(prefix_bytes, static_cast<size_t>(std::min<uint64_t>(length, kContentTypePrefixLength)));
+    Result<size_t> read = file->read_at(0, leading);
     if (!read) return read.error();
     if (*read != leading.size()) return Error{"the file shrank while it was read: " + path};
-    const std::string type(
-        choose_content_type({reinterpret_cast<const uint8_t*>(leading.data()), leading.size()}, path));
+    const std::string type(choose_content_type(leading, path));
 
     // A file that fits in the bytes already read is served from them and closed at once; a longer one
     // is streamed from the open file.
@@ -132,7 +147,8 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
     if (!in_memory) response.body = Body(file);
     auto append = [&](uint64_t first, uint64_t count) {
         if (in_memory) {
-            response.body.append(leading.substr(static_cast<size_t>(first), static_cast<size_t>(count)));
+            const auto part = leading.subspan(static_cast<size_t>(first), static_cast<size_t>(count));
+            response.body.append(std::string(part.begin(), part.end()));
         } else {
             response.body.append(FileSpan{first, count});
         }

@@ -29,11 +29,28 @@ struct NewWindowRequest {
 };
 
 // shell_open admits what a local document may hand to the desktop, as its Shell "open" command does.
+// A document that is not local keeps in the app only what stays with its own service: its own site (same
+// scheme and host) and sign-in flows, whose provider must talk back to the opener.
 NewWindowPlace new_window_place(const LocalAddress& local, const Regex* shell_open, const NewWindowRequest& request);
 
-// A document's own navigation to mailto: or tel:, which the engine cannot show: whether the desktop's
-// handler gets it instead, as a browser does for pages that are not local.
-bool navigation_goes_to_desktop(const LocalAddress& local, std::string_view document, std::string_view target);
+// What the shell does with a navigation the engine asks about: let the engine have it (in place, or as the
+// in-app window it then asks to create), hand the address to the desktop and keep the page, or drop it.
+enum class NavigationStep { Follow, Desktop, Ignore };
+
+struct Navigation {
+    std::string_view document;  // the committed document that navigates
+    std::string_view target;
+    bool new_window_asked;  // the page asked for a new window (a target, window.open)
+    bool modified;          // a link opened with Ctrl, Shift or the middle button, which asks for one too
+    bool user_gesture;
+    OpenedBy by;
+};
+
+NavigationStep navigation_step(const LocalAddress& local, const Regex* shell_open, const Navigation& navigation);
+
+// Whether the window, not the page, takes files dropped on the view: only while a local document is shown
+// and the window's description keeps file drop on. Otherwise the page gets them, as in a browser.
+bool window_takes_drops(const LocalAddress& local, std::string_view document, bool file_drop_enabled);
 
 // Kinds of permission a page asks for, each remembered by itself for an origin.
 enum class Permission {
@@ -59,6 +76,11 @@ bool remembered_across_runs(Permission kind);
 // own (opaque), which are refused without asking.
 std::optional<std::string> permission_origin(std::string_view document);
 
+// How the user left a permission prompt.
+enum class PromptAnswer { Allow, Block, Dismissed };
+// A dismissed prompt is no answer: the page may ask again.
+bool remembers(PromptAnswer answer);
+
 // Answers given by the user, by kind and origin.
 class PermissionAnswers {
 public:
@@ -77,6 +99,13 @@ public:
 private:
     std::map<std::pair<Permission, std::string>, bool> answers_;
 };
+
+enum class PermissionStep { Allow, Deny, Ask };
+
+// A request for kind (none: a kind the shell cannot name, refused) from document. Device labels
+// (device_info) follow the media answers and are never asked for.
+PermissionStep permission_step(const PermissionAnswers& answers, std::optional<Permission> kind,
+                               std::string_view document, bool device_info);
 
 // A notification's body for the desktop's notification service, which reads a small markup: the page's
 // text shown as text.

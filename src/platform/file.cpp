@@ -19,22 +19,19 @@ Error system_error(std::string what, int code) { return Error{std::move(what) + 
 }  // namespace
 
 Result<ReadOnlyFile> ReadOnlyFile::open_regular(const std::string& path) {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. It has no effect on the
-    // reads of a regular file.
-    auto opened = no_follow::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    auto opened = no_follow::open(path, kOpenFlags);
     if (!opened) return system_error("cannot open " + path, opened.error().code);
-    const int fd = opened->release();
+    return adopt_regular(std::move(opened).value(), path);
+}
+
+Result<ReadOnlyFile> ReadOnlyFile::adopt_regular(no_follow::Fd opened, const std::string& path) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(opened.get(), &st) != 0) {
         const int code = errno;
-        ::close(fd);
         return system_error("cannot examine " + path, code);
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Error{"not a regular file: " + path};
-    }
-    return ReadOnlyFile(fd, static_cast<uint64_t>(st.st_size));
+    if (!S_ISREG(st.st_mode)) return Error{"not a regular file: " + path};
+    return ReadOnlyFile(opened.release(), static_cast<uint64_t>(st.st_size));
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept

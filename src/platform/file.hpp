@@ -2,10 +2,13 @@
 // open while a body that refers to it is read, and several reads may share it.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "platform/no_follow.hpp"
 #include "support/result.hpp"
 
 namespace corvanta::file {
@@ -17,6 +20,13 @@ public:
     // component, so callers pass a path they have already resolved (and checked), and a link swapped in
     // since makes the open fail.
     static Result<ReadOnlyFile> open_regular(const std::string& path);
+
+    // The flags open_regular opens with, and its second half for a caller that opened the path itself
+    // with no_follow::open and those flags: anything but a regular file is refused. path names it in errors.
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer; it has no effect on the
+    // reads of a regular file.
+    static constexpr int kOpenFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
+    static Result<ReadOnlyFile> adopt_regular(no_follow::Fd opened, const std::string& path);
 
     ReadOnlyFile(ReadOnlyFile&& other) noexcept;
     ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -342,6 +343,29 @@ std::optional<std::string> PathScope::allowed_form(std::string_view path) const 
     const std::string key = key_of(*tested);
     if (matches(forbidden_, *tested, key) || !matches(allowed_, *tested, key)) return std::nullopt;
     return tested;
+}
+
+std::optional<std::string> PathScope::allowed_if_canonical(std::string_view path) const {
+    // Windows rules check the long-path twin of a canonical path, which no written form stands for.
+    if (rules_.style != PathStyle::Posix || !path.starts_with('/')) return std::nullopt;
+    // split_path and join_path in one pass: every answer comes through here.
+    std::string form;
+    form.reserve(path.size());
+    for (size_t i = 0; i < path.size();) {
+        const size_t end = std::min(path.find('/', i), path.size());
+        const std::string_view name = path.substr(i, end - i);
+        i = end + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == ".." || name.find('\0') != std::string_view::npos) return std::nullopt;
+        form += '/';
+        form += name;
+    }
+    if (form.empty()) form = "/";
+    if (!utf8::is_valid(form)) return std::nullopt;
+    const std::string folded = rules_.case_sensitive ? std::string() : key_of(form);
+    const std::string& key = rules_.case_sensitive ? form : folded;
+    if (matches(forbidden_, form, key) || !matches(allowed_, form, key)) return std::nullopt;
+    return form;
 }
 
 std::optional<std::string> PathScope::allowed_entry(std::string_view path) const {

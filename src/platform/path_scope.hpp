@@ -92,6 +92,14 @@ public:
     // Reading, writing and listing follow a final link, and so does this form.
     std::optional<std::string> allowed_form(std::string_view path) const;
 
+    // The written form of a path, rebuilt, when the scope allows it taken as canonical: an absolute POSIX
+    // path with no ".." whose every component is a real entry, no link. The caller proves the last by
+    // opening this form without following any link: once that open succeeds, the form is the path's
+    // canonical form and allowed_form would give the same verdict and form. A failed open proves nothing,
+    // and the caller asks allowed_form. This spares the disk lookups of the canonical name for a path that
+    // holds no link, the common case.
+    std::optional<std::string> allowed_if_canonical(std::string_view path) const;
+
     // For removing, renaming or creating, which act on a final link itself: the tested form of the folder
     // that holds the path, joined with the last name as written. The verdict is allowed_form's; the two
     // differ only when the last name is a link.

@@ -46,11 +46,11 @@ public:
 
     std::vector<WindowConfig> created;
     std::vector<std::pair<std::string, bridge::WindowAction>> managed;
-    // The answer to a window operation; by default reads answer from `window_state`, actions "null".
-    std::function<Result<std::string>(const std::string&, const bridge::WindowAction&)> manage_answer;
-    std::map<bridge::WindowOp, std::string> window_state{{bridge::WindowOp::IsMaximized, "false"},
-                                                         {bridge::WindowOp::IsResizable, "true"},
-                                                         {bridge::WindowOp::Title, "\"Corvanta\""}};
+    // The answer to a window operation; by default reads answer from `window_state`, actions nothing.
+    std::function<Result<bridge::WindowAnswer>(const std::string&, const bridge::WindowAction&)> manage_answer;
+    std::map<bridge::WindowOp, bridge::WindowAnswer> window_state{{bridge::WindowOp::IsMaximized, false},
+                                                                  {bridge::WindowOp::IsResizable, true},
+                                                                  {bridge::WindowOp::Title, std::string("Corvanta")}};
 
     std::vector<bridge::OpenDialogRequest> open_requests;
     Result<std::vector<std::string>> open_answer = std::vector<std::string>{};
@@ -120,17 +120,17 @@ public:
     }
 
     void manage_window(const std::string& label, bridge::WindowAction action,
-                       bridge::Completion<std::string> done) override {
+                       bridge::Completion<bridge::WindowAnswer> done) override {
         managed.emplace_back(label, action);
         if (manage_answer) return done(manage_answer(label, action));
         using bridge::WindowOp;
         switch (action.op) {
-            case WindowOp::Maximize: window_state[WindowOp::IsMaximized] = "true"; break;
-            case WindowOp::Unmaximize: window_state[WindowOp::IsMaximized] = "false"; break;
+            case WindowOp::Maximize: window_state[WindowOp::IsMaximized] = true; break;
+            case WindowOp::Unmaximize: window_state[WindowOp::IsMaximized] = false; break;
             default: break;
         }
         const auto found = window_state.find(action.op);
-        done(found != window_state.end() ? found->second : std::string("null"));
+        done(found != window_state.end() ? found->second : bridge::WindowAnswer{});
     }
 
     void open_dialog(const std::string&, bridge::OpenDialogRequest request,

@@ -13,6 +13,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import App, Display, Server, html, main, run_x, wait_for  # noqa: E402
 from test_asset_protocol import png  # noqa: E402
+from test_bridge import CALL  # noqa: E402
 
 SERVICE = 47820
 ORIGIN = f"http://127.0.0.1:{SERVICE}"
@@ -126,6 +127,42 @@ class BrowserTab(unittest.TestCase):
             app.wait_window("Same site")
             self.assertEqual(server.report("same")["same"], f"{ORIGIN}/same")
             self.assertEqual(open(browser).read().strip(), "https://example.org/page?q=1#part")
+
+    def test_script_windows_to_another_site_go_to_the_browser(self):
+        elsewhere = "http://127.0.0.2:47821/elsewhere?q=1"  # another site standing on the loopback
+        rows = [("other", elsewhere), ("same", f"{ORIGIN}/same"), ("mail", "mailto:ada@example.com")]
+        buttons = "".join(f"<button id={name} style='position:fixed;left:0;right:0;top:{i * 33}%;height:33%'>{name}"
+                          f"</button>" for i, (name, _) in enumerate(rows))
+        # window.open needs the user's click, as in a browser.
+        script = "".join(f"<script>{name}.onclick = () => report('{name}', window.open('{href}') === null);</script>"
+                         for name, href in rows)
+        routes = {"/": page(buttons + script + "<script>report('ready', 1)</script>"),
+                  "/same": page("<title>Same site</title><script>report('opened', location.href)</script>")}
+        with Display(window_manager=True) as display, Server(SERVICE, routes) as server:
+            home = self.home()
+            browser = register_handler(home, "http", "stand-in-browser")
+            mail = register_handler(home, "mailto", "stand-in-mail")
+            app = self.start(display, home)
+            window = app.wait_window(TITLE)
+            server.report("ready")
+            x, y, width, height = app.geometry(window)
+
+            def click(row):
+                run_x(["xdotool", "mousemove", str(x + width // 2), str(y + height * (2 * row + 1) // 6),
+                       "click", "1"], display.env())
+
+            click(0)
+            wait_for(lambda: os.path.exists(browser), 15, "the stand-in browser")
+            self.assertEqual(open(browser).read().strip(), elsewhere)
+            self.assertEqual(server.report("other")["other"], "true")  # no window in the app
+            click(2)
+            wait_for(lambda: os.path.exists(mail), 15, "the stand-in mail program")
+            self.assertEqual(open(mail).read().strip(), "mailto:ada@example.com")
+            click(1)
+            app.wait_window("Same site")
+            self.assertEqual(server.report("opened")["opened"], f"{ORIGIN}/same")
+            self.assertEqual(server.report("same")["same"], "false")
+            self.assertEqual(open(browser).read().strip(), elsewhere)
 
     def test_dialogs_name_the_origin_answer_the_page_and_can_be_stopped(self):
         script = """<script>
@@ -293,6 +330,68 @@ class BrowserTab(unittest.TestCase):
             line = wait_for(lambda: next((l for l in app.stdout_lines() if l.startswith("PROBE ")), None), 30, "probe")
             self.assertEqual(json.loads(line[len("PROBE "):]), {"dropped": [path], "pageDrops": 0})
 
+    def test_a_local_pages_mail_link_keeps_the_page(self):
+        # A plain link, no target: the page is the local page's own, as its Shell open admits the address.
+        script = """
+            const link = document.createElement('a');
+            link.href = 'mailto:ada@example.com';
+            link.textContent = 'mail';
+            link.style = 'position:fixed;inset:0;z-index:99999;background:white';
+            document.body.append(link);
+            window.kept = location.href;
+            await new Promise(resolve => link.addEventListener('click', () => setTimeout(resolve, 2000)));
+            return {href: location.href, kept: window.kept};"""
+        with Display(window_manager=True) as display:
+            home = self.home()
+            mail = register_handler(home, "mailto", "stand-in-mail")
+            os.environ["CORVANTA_TEST_PROBE"] = "(async () => {" + script + "})()"
+            try:
+                app = App(display, name="local", home=home)
+            finally:
+                del os.environ["CORVANTA_TEST_PROBE"]
+            self.addCleanup(app.cleanup)
+            window = app.wait_window("Corvanta Local")
+            time.sleep(1.5)  # the probe runs once the page has loaded
+            click_centre(display, app, window)
+            wait_for(lambda: os.path.exists(mail), 15, "the stand-in mail program")
+            self.assertEqual(open(mail).read().strip(), "mailto:ada@example.com")
+            line = wait_for(lambda: next((l for l in app.stdout_lines() if l.startswith("PROBE ")), None), 30, "probe")
+            result = json.loads(line[len("PROBE "):])
+            # The same document, at the same address.
+            self.assertEqual(result["href"], result["kept"])
+            self.assertTrue(result["href"].startswith("corvanta://localhost"), result["href"])
+
+    def test_dropped_file_reaches_the_page_of_a_window_without_file_drop(self):
+        # A local page opens a window on the service's page with the window's own file drop turned off.
+        script = """<div style='position:fixed;inset:0'>drop here</div><script>
+            addEventListener('dragover', e => e.preventDefault());
+            addEventListener('drop', async e => {
+              e.preventDefault();
+              const files = [...e.dataTransfer.files];
+              report('drop', JSON.stringify(await Promise.all(files.map(async f => [f.name, await f.text()]))));
+            });
+            report('ready', 1);
+            </script>"""
+        opener = """
+            if (location.protocol !== 'corvanta:') return 'remote';
+            return await call('Window', {cmd: 'createWebview', data: {options: {label: 'nodrop', title: 'No drop',
+                url: '%s/', fileDropEnabled: false, width: 600, height: 400}}});""" % ORIGIN
+        with Display(window_manager=True) as display, Server(SERVICE, {"/": page(script)}) as server:
+            home = self.home()
+            dropped = os.path.join(home, "upload.txt")
+            with open(dropped, "wb") as f:
+                f.write(b"uploaded bytes\n")
+            os.environ["CORVANTA_TEST_PROBE"] = "(async () => {" + CALL + opener + "})()"
+            try:
+                app = App(display, name="local", home=home)
+            finally:
+                del os.environ["CORVANTA_TEST_PROBE"]
+            self.addCleanup(app.cleanup)
+            window = app.wait_window("No drop")
+            server.report("ready")
+            drag_file(self, display, app, window, dropped)
+            self.assertEqual(json.loads(server.report("drop")["drop"]), [["upload.txt", "uploaded bytes\n"]])
+
     def test_pasted_image_reaches_the_page(self):
         script = """<textarea id=t autofocus style='position:fixed;inset:0'></textarea><script>
             document.addEventListener('paste', async e => {
@@ -336,6 +435,39 @@ class BrowserTab(unittest.TestCase):
                      10, "the text on the clipboard")
             key(display, window, "ctrl+v")
             self.assertEqual(server.report("text")["text"], "pasted words")
+
+    def test_image_pasted_from_the_context_menu_reaches_the_page(self):
+        script = """<textarea id=t autofocus style='position:fixed;inset:0'></textarea><script>
+            document.addEventListener('paste', async e => {
+              const file = e.clipboardData.files[0];
+              if (!file) return report('empty paste', 1);
+              e.preventDefault();
+              const image = await createImageBitmap(file);
+              report('paste', [file.type, image.width, image.height].join(' '));
+            });
+            t.focus();
+            report('ready', 1);
+            </script>"""
+        with Display(window_manager=True) as display, Server(SERVICE, {"/": page(script)}) as server:
+            home = self.home()
+            image = os.path.join(home, "screenshot.png")
+            with open(image, "wb") as f:
+                f.write(png(5, 2))
+            clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", image],
+                                         env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(clipboard.wait)
+            self.addCleanup(clipboard.terminate)
+            wait_for(lambda: "image/png" in run_x(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"],
+                                                  display.env()).stdout, 10, "the image on the clipboard")
+            app = self.start(display, home)
+            window = app.wait_window(TITLE)
+            server.report("ready")
+            x, y, width, height = app.geometry(window)
+            run_x(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "3"], display.env())
+            time.sleep(1)  # the menu opens
+            run_x(["xdotool", "key", "p"], display.env())  # its Paste, by the item's mnemonic
+            self.assertEqual(server.report("paste")["paste"], "image/png 5 2")
+            self.assertFalse(any("empty paste" in r for r in server.reports))
 
 
 if __name__ == "__main__":

@@ -111,10 +111,10 @@ struct World {
         port.open_answer = std::vector<std::string>{root + "/picked", root + "/picked/file.txt"};
         port.save_answer = std::optional<std::string>(root + "/saved.txt");
         port.clipboard = "clip\u2028\xff";
-        port.manage_answer = [](const std::string&, const bridge::WindowAction& action) -> Result<std::string> {
+        port.manage_answer = [](const std::string&, const bridge::WindowAction& action) -> Result<bridge::WindowAnswer> {
             if (action.op == bridge::WindowOp::IsMaximized || action.op == bridge::WindowOp::IsResizable)
-                return std::string("true");
-            return std::string("{\"x\":1}");
+                return bridge::WindowAnswer{true};
+            return bridge::WindowAnswer{bridge::PhysicalPosition{1, 2}};
         };
     }
 

@@ -261,7 +261,8 @@ TEST_F(AssetProtocol, OnlyLocalDocumentsAreAnswered) {
 
 // Range headers that do not parse are all answered alike.
 // The file checked is the file opened: a folder on the way swapped for a link out of the scope after the
-// check (the scope answers as the disk was before) makes the open fail.
+// check (the scope answers as the disk was before) makes the open fail. The direct open of the written form
+// meets the link and takes the long way, whose check was made before the swap.
 TEST_F(AssetProtocol, ALinkSwappedInAfterTheCheckLeadsNowhere) {
     testing::RememberingFileSystem disk;
     auto scopes = build_scopes(disk);
@@ -277,6 +278,8 @@ TEST_F(AssetProtocol, ALinkSwappedInAfterTheCheckLeadsNowhere) {
         disk.forget();
         const auto checked = handler.handle(address, std::nullopt);
         ASSERT_TRUE(checked.ok() && checked->status == 200);
+        // That answer opened the written form directly and asked the disk nothing: the long way's check.
+        ASSERT_EQ(scopes->asset_protocol->allowed_form(path("{app}/sub/f.txt")), path("{app}/sub/f.txt"));
 
         fs::remove_all(path("{app}/sub"));
         fs::create_directory_symlink(path("{out}"), path("{app}/sub"));
@@ -285,6 +288,28 @@ TEST_F(AssetProtocol, ALinkSwappedInAfterTheCheckLeadsNowhere) {
         ASSERT_FALSE(swapped.ok()) << body_of(*swapped);
         EXPECT_EQ(swapped.error().message,
                   "cannot open " + path("{app}/sub/f.txt") + ": Too many levels of symbolic links");
+    }
+}
+
+// A forbidden folder inside the scope is refused whichever way the path reaches it: as written, where the
+// written form is opened directly, or through a link, where the resolved form is checked first.
+TEST_F(AssetProtocol, ForbiddenFoldersAreRefusedEitherWay) {
+    write("{app}/profile/cookies.sqlite", "secret");
+    write("{app}/real/f.txt", "in");
+    fs::create_directory_symlink(path("{app}/profile"), path("{app}/profile-link"));
+    fs::create_directory_symlink(path("{app}/real"), path("{app}/real-link"));
+    ASSERT_TRUE(bridge::forbid_in_both(scopes_, {path("{app}/profile")}).ok());
+    const std::pair<const char*, int> cases[] = {
+        {"{app}/profile/cookies.sqlite", 403},
+        {"{app}/profile-link/cookies.sqlite", 403},
+        {"{app}/real/f.txt", 200},
+        {"{app}/real-link/f.txt", 200},
+    };
+    for (const auto& [file, status] : cases) {
+        const auto answer = handler_->handle(url(std::string("asset://localhost/{enc:") + file + "}"), std::nullopt);
+        ASSERT_TRUE(answer.ok()) << file << ": " << answer.error().message;
+        EXPECT_EQ(answer->status, status) << file;
+        EXPECT_EQ(body_of(*answer), status == 200 ? "in" : "") << file;
     }
 }
 

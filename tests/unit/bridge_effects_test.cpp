@@ -2,6 +2,8 @@
 // and Event.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "bridge_harness.hpp"
 
 using namespace corvanta;
@@ -177,17 +179,43 @@ TEST_F(Effects, ManageActsOnTheLabelledWindow) {
     EXPECT_EQ(port.managed.size(), 4u);
 }
 
-TEST_F(Effects, WindowReadsAreRewrittenAsData) {
+// The shell answers typed values; the page gets them as JSON written by the core.
+TEST_F(Effects, WindowReadsAreWrittenAsData) {
     EXPECT_EQ(manage(R"({"type":"title"})"), ok("\"Corvanta\""));
-    port.manage_answer = [](const std::string&, const bridge::WindowAction&) -> Result<std::string> {
-        return std::string(" { \"width\" : 800 ,\"height\":600 } ");
+    const bridge::Monitor side{std::nullopt, {1280, 1024}, {-1280, 0}, 1};
+    const bridge::Monitor main{std::string("DELL \"U2720Q\""), {3840, 2160}, {0, 0}, 2};
+    const struct {
+        std::string type;
+        bridge::WindowAnswer answer;
+        std::string json;
+    } cases[] = {
+        {"innerSize", bridge::PhysicalSize{800, 600}, R"({"width":800,"height":600})"},
+        {"outerPosition", bridge::PhysicalPosition{-8, -31}, R"({"x":-8,"y":-31})"},
+        {"scaleFactor", 2.0, "2"},
+        {"scaleFactor", 1.25, "1.25"},
+        {"scaleFactor", std::numeric_limits<double>::quiet_NaN(), "null"},
+        {"isFocused", false, "false"},
+        {"title", std::string("a\"b\\c\n\u2028"), "\"a\\\"b\\\\c\\n\u2028\""},
+        {"title", std::string(""), R"("")"},
+        {"currentMonitor", std::optional<bridge::Monitor>{}, "null"},
+        {"primaryMonitor", std::optional<bridge::Monitor>{main},
+         R"({"name":"DELL \"U2720Q\"","size":{"width":3840,"height":2160},"position":{"x":0,"y":0},"scaleFactor":2})"},
+        {"availableMonitors", std::vector<bridge::Monitor>{},  "[]"},
+        {"availableMonitors", std::vector<bridge::Monitor>{main, side},
+         R"([{"name":"DELL \"U2720Q\"","size":{"width":3840,"height":2160},"position":{"x":0,"y":0},"scaleFactor":2},)"
+         R"({"name":null,"size":{"width":1280,"height":1024},"position":{"x":-1280,"y":0},"scaleFactor":1}])"},
+        {"theme", Theme::Dark, R"("dark")"},
+        {"theme", Theme::Light, R"("light")"},
+        {"center", std::monostate{}, "null"},
     };
-    EXPECT_EQ(manage(R"({"type":"innerSize"})"), ok(R"({"width":800,"height":600})"));
-    port.manage_answer = [](const std::string&, const bridge::WindowAction&) -> Result<std::string> {
-        return std::string("alert(1)");
-    };
-    EXPECT_EQ(manage(R"({"type":"title"})"), failed("the window shell answered with malformed JSON"));
-    port.manage_answer = [](const std::string&, const bridge::WindowAction&) -> Result<std::string> {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type + " " + c.json);
+        port.manage_answer = [&c](const std::string&, const bridge::WindowAction&) -> Result<bridge::WindowAnswer> {
+            return c.answer;
+        };
+        EXPECT_EQ(manage(R"({"type":")" + c.type + "\"}"), ok(c.json));
+    }
+    port.manage_answer = [](const std::string&, const bridge::WindowAction&) -> Result<bridge::WindowAnswer> {
         return Error{"webview not found: invalid label or it was closed"};
     };
     EXPECT_EQ(manage(R"({"type":"close"})"), failed("webview not found: invalid label or it was closed"));
@@ -200,7 +228,7 @@ TEST_F(Effects, ToggleMaximize) {
     manage(R"({"type":"__toggleMaximize"})");
     EXPECT_EQ(ops(), (std::vector<WindowOp>{WindowOp::IsResizable, WindowOp::IsMaximized, WindowOp::Unmaximize}));
     port.managed.clear();
-    port.window_state[WindowOp::IsResizable] = "false";
+    port.window_state[WindowOp::IsResizable] = false;
     EXPECT_EQ(manage(R"({"type":"__toggleMaximize"})"), ok("null"));
     EXPECT_EQ(ops(), (std::vector<WindowOp>{WindowOp::IsResizable}));
     port.managed.clear();

@@ -29,10 +29,24 @@ TEST(BrowserTab, WhereNewWindowsOpen) {
         {kService, "https://chat.example/share/2", Script, InApp},
         {kService, "https://other.example/page?q=1#x", Link, Desktop},
         {kService, "http://chat.example/", Link, Desktop},         // another scheme is another site
-        {kService, "https://chat.example:8443/", Link, Desktop},   // so is another port
-        {kService, "https://sub.chat.example/", Link, Desktop},
-        // Sign-in flows open their provider from script.
-        {kService, "https://accounts.example/oauth?client=1", Script, InApp},
+        {kService, "https://chat.example:8443/", Link, InApp},     // another port is not
+        {kService, "https://chat.example:8443/", Script, InApp},
+        {kService, "https://CHAT.example/", Script, InApp},
+        {kService, "https://sub.chat.example/", Link, Desktop},    // hosts are compared whole
+        {kService, "https://other.example/page", Script, Desktop},  // a script's window to another site too
+        {kService, "https://chat.example.other.example/", Script, Desktop},
+        // Sign-in flows open their provider, from script or a link, and talk back to the opener.
+        {kService, "https://accounts.example/auth?client_id=c&response_type=code&redirect_uri=x", Script, InApp},
+        {kService, "https://accounts.example/auth?response_type=code&client_id=c", Link, InApp},
+        {kService, "https://accounts.example/auth?client%5Fid=c&response_type=code", Script, InApp},
+        {kService, "https://accounts.example/par?client_id=c&request_uri=urn:x", Script, InApp},
+        {kService, "https://idp.example/sso?SAMLRequest=fVLL&RelayState=1", Script, InApp},
+        {kService, "https://accounts.example/oauth?client=1", Script, Desktop},  // not an authorization request
+        {kService, "https://accounts.example/auth?client_id=c", Script, Desktop},
+        {kService, "https://accounts.example/auth?response_type=code", Script, Desktop},
+        {kService, "https://accounts.example/auth#client_id=c&response_type=code", Script, Desktop},
+        {kService, "https://accounts.example/client_id/response_type", Script, Desktop},
+        {kService, "ftp://accounts.example/?client_id=c&response_type=code", Script, Nowhere},
         {kService, "", Script, InApp},
         {kService, "about:blank", Script, InApp},
         {kService, "mailto:ada@example.com", Link, Desktop},
@@ -52,7 +66,8 @@ TEST(BrowserTab, WhereNewWindowsOpen) {
         {kService, "blob:https://other.example/1b4e28ba", Script, Nowhere},
         // Openers without an origin of their own share no site with anything.
         {"about:blank", "https://chat.example/", Link, Desktop},
-        {"data:text/html,x", "https://chat.example/", Script, InApp},
+        {"data:text/html,x", "https://chat.example/", Script, Desktop},
+        {"data:text/html,x", "https://accounts.example/a?client_id=c&response_type=code", Script, InApp},
         {"", "https://chat.example/", Link, Desktop},
         // A local opener whose address only looks local is not local.
         {"corvanta://localhost:1/index.html", "file:///etc/passwd", Link, Nowhere},
@@ -74,26 +89,96 @@ TEST(BrowserTab, WhereNewWindowsOpen) {
     EXPECT_EQ(new_window_place(local, nullptr, {kService, "https://other.example/", Link}), Desktop);
 }
 
-TEST(BrowserTab, MailAndTelephoneNavigationsGoToTheDesktop) {
+TEST(BrowserTab, NavigationSteps) {
     const LocalAddress local("corvanta://localhost");
-    const struct {
+    const auto shell_open = Regex::compile(kShellOpenPattern);
+    ASSERT_TRUE(shell_open);
+    using enum NavigationStep;
+    using enum OpenedBy;
+    struct Case {
         const char* document;
         const char* target;
-        bool desktop;
+        bool asked, modified, gesture;
+        OpenedBy by;
+        NavigationStep expected;
+    };
+    const Case cases[] = {
+        // In place: the view shows what it can; mail and telephone addresses go to the desktop's handler on
+        // the user's click, and the page stays.
+        {kService, "https://other.example/", false, false, true, Link, Follow},
+        {kService, "file:///etc/passwd", false, false, true, Link, Follow},
+        {kService, "mailto", false, false, true, Link, Follow},
+        {kService, "", false, false, false, Script, Follow},
+        {kService, "mailto:ada@example.com", false, false, true, Link, Desktop},
+        {kService, "MAILTO:ada@example.com", false, false, true, Link, Desktop},
+        {kService, "tel:+441234", false, false, true, Link, Desktop},
+        {"about:blank", "tel:+441234", false, false, true, Link, Desktop},
+        {kService, "mailto:ada@example.com", false, false, false, Script, Ignore},  // no click, no program
+        // A local page keeps its document too; only what its Shell open admits leaves.
+        {kLocal, "mailto:ada@example.com", false, false, true, Link, Desktop},
+        {kLocal, "tel:+441234", false, false, true, Link, Ignore},
+        {kLocal, "mailto:ada@example.com", false, false, false, Script, Ignore},
+        {kLocal, "corvanta://localhost/other.html", false, false, true, Link, Follow},
+        // New windows, asked for or by a modified click, go where new_window_place says.
+        {kService, "https://chat.example/share/2", true, false, true, Link, Follow},
+        {kService, "https://other.example/", true, false, true, Link, Desktop},
+        {kService, "https://other.example/", false, true, true, Link, Desktop},
+        {kService, "mailto:ada@example.com", true, false, true, Link, Desktop},
+        {kService, "file:///etc/passwd", true, false, true, Link, Ignore},
+        {kService, "file:///etc/passwd", false, true, true, Link, Follow},  // a modified click stays a click
+        {kLocal, "https://other.example/", false, true, true, Link, Desktop},
+        {kLocal, "tel:+441234", true, false, true, Link, Ignore},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + " -> " + c.target + (c.asked ? " asked" : "") +
+                     (c.modified ? " modified" : "") + (c.gesture ? " gesture" : ""));
+        EXPECT_EQ(navigation_step(local, &*shell_open, {c.document, c.target, c.asked, c.modified, c.gesture, c.by}),
+                  c.expected);
+    }
+    EXPECT_EQ(navigation_step(local, nullptr, {kLocal, "mailto:ada@example.com", false, false, true, Link}), Ignore);
+}
+
+TEST(BrowserTab, WhoTakesDroppedFiles) {
+    const LocalAddress local("corvanta://localhost");
+    EXPECT_TRUE(window_takes_drops(local, kLocal, true));
+    EXPECT_FALSE(window_takes_drops(local, kLocal, false));  // the page's, as in a browser
+    EXPECT_FALSE(window_takes_drops(local, kService, true));
+    EXPECT_FALSE(window_takes_drops(local, kService, false));
+    EXPECT_FALSE(window_takes_drops(local, "", true));  // nothing committed yet
+}
+
+TEST(BrowserTab, PermissionSteps) {
+    PermissionAnswers answers;
+    answers.set(Permission::Notifications, "https://chat.example", true);
+    answers.set(Permission::Location, "https://chat.example", false);
+    answers.set(Permission::Camera, "https://other.example", true);
+    using enum PermissionStep;
+    const struct {
+        std::optional<Permission> kind;
+        const char* document;
+        bool device_info;
+        PermissionStep expected;
     } cases[] = {
-        {kService, "mailto:ada@example.com", true},
-        {kService, "MAILTO:ada@example.com", true},
-        {kService, "tel:+441234", true},
-        {"about:blank", "tel:+441234", true},
-        {kService, "https://other.example/", false},  // the view shows it
-        {kService, "file:///etc/passwd", false},
-        {kService, "mailto", false},
-        {kLocal, "mailto:ada@example.com", false},  // a local page's links are its Shell open's
+        {Permission::Notifications, kService, false, Allow},
+        {Permission::Location, kService, false, Deny},
+        {Permission::Camera, kService, false, Ask},
+        {Permission::Camera, "https://other.example/x", false, Allow},
+        {Permission::Notifications, "http://chat.example/", false, Ask},  // another origin
+        {std::nullopt, kService, false, Deny},                           // a kind nobody can be asked about
+        {Permission::Notifications, "about:blank", false, Deny},         // no origin of its own
+        {Permission::Notifications, "", false, Deny},
+        {std::nullopt, kService, true, Deny},                            // device labels follow media answers
+        {std::nullopt, "https://other.example/", true, Allow},
+        {std::nullopt, "data:text/html,x", true, Deny},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.document) + " -> " + c.target);
-        EXPECT_EQ(navigation_goes_to_desktop(local, c.document, c.target), c.desktop);
+        SCOPED_TRACE(std::string(c.document) + (c.kind ? " " + std::string(permission_name(*c.kind)) : " ?") +
+                     (c.device_info ? " devices" : ""));
+        EXPECT_EQ(permission_step(answers, c.kind, c.document, c.device_info), c.expected);
     }
+    EXPECT_TRUE(remembers(PromptAnswer::Allow));
+    EXPECT_TRUE(remembers(PromptAnswer::Block));
+    EXPECT_FALSE(remembers(PromptAnswer::Dismissed));
 }
 
 TEST(BrowserTab, PermissionOrigins) {

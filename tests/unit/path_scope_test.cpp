@@ -1,5 +1,6 @@
 #include "platform/path_scope.hpp"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "../common/temp_folder.hpp"
 #include "app/manifest.hpp"
 #include "bridge/scopes.hpp"
+#include "platform/no_follow.hpp"
 
 using namespace corvanta::bridge;
 using corvanta::Platform;
@@ -196,6 +198,49 @@ TEST_F(LinuxScope, AllowedFormsAndEntries) {
     }
 }
 
+// The written form taken as canonical: what the asset protocol opens without following any link. Wherever
+// that open succeeds the path names no link, and the form and verdict are allowed_form's; a link on the
+// way, or nothing there, makes the open fail and leaves the verdict to allowed_form.
+TEST_F(LinuxScope, AllowedIfCanonicalAgreesWhereTheOpenSucceeds) {
+    ASSERT_TRUE(scope_->forbid_folder(path("{app}/a")).ok());
+    struct Case {
+        const char* path;
+        std::optional<const char*> form;
+        bool opens;  // without following a link
+    };
+    const std::vector<Case> cases = {
+        {"{app}/notes.txt", "{app}/notes.txt", true},
+        {"{app}//./notes.txt", "{app}/notes.txt", true},
+        {"{dl}/report.pdf", "{dl}/report.pdf", true},
+        {"{app}/a/b/deep.txt", {}, false},                 // forbidden
+        {"{out}/secret.txt", {}, false},                   // outside
+        {"{dl}/sub/inner.txt", {}, false},
+        {"{app}/link-out.txt", "{app}/link-out.txt", false},  // allowed as written; the open meets the link
+        {"{app}/linkdir/secret.txt", "{app}/linkdir/secret.txt", false},
+        {"{app}/missing.txt", "{app}/missing.txt", false},
+        {"{app}/assets/../notes.txt", {}, false},          // ".." is resolved the long way
+        {"notes.txt", {}, false},                          // relative
+        {"{app}/\xff.txt", {}, false},                    // not UTF-8
+    };
+    for (const Case& c : cases) {
+        const std::string written = path(c.path);
+        const std::optional<std::string> form = scope_->allowed_if_canonical(written);
+        EXPECT_EQ(form, c.form ? std::optional(path(*c.form)) : std::nullopt) << c.path;
+        if (!form) continue;
+        const bool opens = corvanta::no_follow::open(*form, O_RDONLY).ok();
+        EXPECT_EQ(opens, c.opens) << c.path;
+        if (opens) {
+            EXPECT_EQ(scope_->allowed_form(written), form) << c.path;
+        }
+    }
+    for (const Check& c : kManifestChecks) {
+        const std::optional<std::string> form = scope_->allowed_if_canonical(path(c.path));
+        if (form && corvanta::no_follow::open(*form, O_RDONLY).ok()) {
+            EXPECT_EQ(scope_->allowed_form(path(c.path)), form) << c.path;
+        }
+    }
+}
+
 TEST_F(LinuxScope, AddedPaths) {
     for (const Addition& a : kAdditions) ASSERT_TRUE(scope_->add(path(a.path), a.kind).ok()) << a.path;
     for (const Check& c : kAddedChecks) {
@@ -344,6 +389,7 @@ protected:
 TEST_F(WindowsScope, ManifestPatterns) {
     for (const Check& c : kManifestChecks) {
         EXPECT_EQ(scope_->is_allowed(path(c.path)), c.allowed) << c.path;
+        EXPECT_EQ(scope_->allowed_if_canonical(path(c.path)), std::nullopt) << c.path;  // always the long way
     }
     const std::vector<Check> spellings = {
         {"c:/users/ann/appdata/roaming/IO.CORVANTA.CLIENT/NOTES.TXT", true},

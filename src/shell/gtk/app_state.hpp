@@ -39,11 +39,9 @@ public:
     }
     // Hands text to the page as the answer to its message.
     void give(const std::string& text) {
-        GBytes* bytes = g_bytes_new(text.data(), text.size());
-        JSCValue* value = jsc_value_new_string_from_bytes(context_.get(), bytes);
-        g_bytes_unref(bytes);
-        webkit_script_message_reply_return_value(reply_, value);
-        g_object_unref(value);
+        const gtk::GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+        const auto value = gtk::GObjectPtr<JSCValue>::adopt(jsc_value_new_string_from_bytes(context_.get(), bytes.get()));
+        webkit_script_message_reply_return_value(reply_, value.get());
     }
 
 private:
@@ -59,9 +57,12 @@ struct WindowState {
     bool follows_desktop_theme = false;
     std::shared_ptr<content::LocalRequestHandler> local;  // holds the window's origin
     uint64_t document = 0;  // counts the documents committed in the web view: the current one's number
-    std::string committed{};  // the current document's address as it committed; a pending navigation's never
     std::unordered_map<uint64_t, PendingAnswer> answers{};  // the current document's calls, by call number
     bridge::SizeLimits size_limits{};                       // as last applied to the window
+    // The title-bar functions the window manager offers, as last set; applied again whenever GTK realizes
+    // the window, since only a realized window has them.
+    bool maximizable = true;
+    bool minimizable = true;
 };
 
 struct AppState : std::enable_shared_from_this<AppState> {

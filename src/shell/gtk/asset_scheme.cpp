@@ -3,12 +3,16 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "content/asset_protocol.hpp"
 #include "shell/gtk/app_state.hpp"
+#include "shell/gtk/committed.hpp"
+#include "shell/gtk/gobject.hpp"
 #include "shell/gtk/schemes.hpp"
 
 namespace corvanta::shell::gtk {
@@ -69,6 +73,9 @@ GType body_stream_type() {
     return type;
 }
 
+constexpr uint64_t kWebViewRead = 8 * 1024;
+constexpr uint64_t kReadAhead = 256 * 1024;
+
 // The value of one of the request's headers, when it has it.
 std::optional<std::string_view> request_header(WebKitURISchemeRequest* request, const char* name) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
@@ -80,9 +87,17 @@ std::optional<std::string_view> request_header(WebKitURISchemeRequest* request, 
 }  // namespace
 
 GInputStream* body_input_stream(content::Body body) {
+    const uint64_t size = body.size();
     auto* stream = static_cast<BodyStream*>(g_object_new(body_stream_type(), nullptr));
     stream->reader = new content::BodyReader(std::move(body));
-    return G_INPUT_STREAM(stream);
+    if (size <= kWebViewRead) return G_INPUT_STREAM(stream);
+    // The web view asks kWebViewRead bytes at a time, and each read of this stream is a hand-off to a worker
+    // thread and back; with the buffer in front, one in kReadAhead / kWebViewRead reads goes to the worker
+    // (which fills the buffer from the file), and the rest are copied from memory.
+    GInputStream* buffered = g_buffered_input_stream_new_sized(G_INPUT_STREAM(stream),
+                                                                static_cast<gsize>(std::min(size, kReadAhead)));
+    g_object_unref(stream);
+    return buffered;
 }
 
 void register_asset_scheme(WebKitWebContext* context, std::weak_ptr<AppState> app) {
@@ -95,16 +110,16 @@ void register_asset_scheme(WebKitWebContext* context, std::weak_ptr<AppState> ap
         const content::AssetRequestHandler handler(*state->scopes.asset_protocol, window->local->window_origin());
         // The committed document, never the pending address: a page that starts a navigation to a local page
         // is still the one asking until the new page commits.
+        const std::string top_document = committed_document(window->web_view);  // outlives the requester's view of it
         const content::AssetRequester requester{request_header(request, "origin"), request_header(request, "referer"),
-                                                window->committed};
+                                                top_document};
         auto response = handler.handle(requester, state->local_address, webkit_uri_scheme_request_get_uri(request),
                                        request_header(request, "range"));
         if (!response) return fail_request(request, response.error().message);
 
         const auto length = static_cast<gint64>(response->body.size());
-        GInputStream* body = body_input_stream(std::move(response->body));
-        finish_request(request, response->status, response->reason, response->headers, body, length);
-        g_object_unref(body);
+        const auto body = GObjectPtr<GInputStream>::adopt(body_input_stream(std::move(response->body)));
+        finish_request(request, response->status, response->reason, response->headers, body.get(), length);
     });
 }
 

@@ -17,8 +17,9 @@ namespace corvanta::shell::gtk {
 
 void register_asset_scheme(WebKitWebContext* context, std::weak_ptr<AppState> app);
 
-// A stream that reads the body in the chunks its reader asks for; the file closes with the stream. The
-// web view reads it on a worker thread, so the main loop never waits for the disk.
+// A stream that reads the body, a body longer than one read of the web view's through a buffer of up to
+// 256 KiB; the file closes with the stream. The file is read on a worker thread, so the main loop never
+// waits for the disk.
 GInputStream* body_input_stream(content::Body body);
 
 }  // namespace corvanta::shell::gtk

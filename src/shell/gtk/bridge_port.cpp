@@ -2,11 +2,14 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bridge/call.hpp"
 #include "shell/gtk/app_state.hpp"
+#include "shell/gtk/gobject.hpp"
 #include "shell/gtk/window_ops.hpp"
 #include "shell/shell.hpp"
 
@@ -17,16 +20,22 @@ using bridge::Completion;
 
 constexpr char kNotFound[] = "webview not found: invalid label or it was closed";
 
-void run_on_main(std::function<void()> task) {
+using gtk::GCharPtr;
+using gtk::GErrorPtr;
+using gtk::GObjectPtr;
+using Task = std::function<void()>;
+
+void run_on_main(Task task) {
     g_idle_add_full(G_PRIORITY_DEFAULT,
                     [](gpointer data) -> gboolean {
-                        (*static_cast<std::function<void()>*>(data))();
+                        (*static_cast<Task*>(data))();
                         return G_SOURCE_REMOVE;
                     },
-                    new std::function<void()>(std::move(task)),
-                    [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+                    gtk::give_owned(std::make_unique<Task>(std::move(task))),
+                    [](gpointer data) { gtk::take_owned<Task>(data); });
 }
 
+// Floating: the chooser that adds it takes it.
 GtkFileFilter* make_filter(const bridge::FileFilter& filter) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
     gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
@@ -43,67 +52,58 @@ struct Pending {
 
 class SoupClient final : public bridge::HttpClient {
 public:
-    explicit SoupClient(const bridge::HttpClientOptions& options) {
-        session_ = soup_session_new();
+    explicit SoupClient(const bridge::HttpClientOptions& options)
+        : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {
         if (options.connect_timeout)
-            g_object_set(session_, "idle-timeout", 0, "timeout",
+            g_object_set(session_.get(), "idle-timeout", 0, "timeout",
                          static_cast<guint>((options.connect_timeout->count() + 999) / 1000), nullptr);
     }
-    ~SoupClient() override { g_object_unref(session_); }
 
     void send(bridge::HttpRequest request, Completion<bridge::HttpResponse> done) override {
-        SoupMessage* message = soup_message_new(request.method.c_str(), request.url.c_str());
+        auto message = GObjectPtr<SoupMessage>::adopt(soup_message_new(request.method.c_str(), request.url.c_str()));
         if (!message) {
             done(Error{"invalid URL: " + request.url});
             return;
         }
-        SoupMessageHeaders* headers = soup_message_get_request_headers(message);
+        SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
         for (const auto& [name, value] : request.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
         if (request.body) {
-            GBytes* body = g_bytes_new(request.body->data(), request.body->size());
-            soup_message_set_request_body_from_bytes(message, nullptr, body);
-            g_bytes_unref(body);
+            gtk::GBytesPtr body(g_bytes_new(request.body->data(), request.body->size()));
+            soup_message_set_request_body_from_bytes(message.get(), nullptr, body.get());
         }
         // The core follows redirects, testing each hop against the HTTP scope.
-        soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+        soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
         struct Call {
-            SoupMessage* message;
+            GObjectPtr<SoupMessage> message;
             Completion<bridge::HttpResponse> done;
         };
-        auto* call = new Call{message, std::move(done)};
+        SoupMessage* sending = message.get();
         soup_session_send_and_read_async(
-            session_, message, G_PRIORITY_DEFAULT, nullptr,
+            session_.get(), sending, G_PRIORITY_DEFAULT, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* sent = static_cast<Call*>(data);
-                GError* error = nullptr;
-                GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-                if (!body) {
-                    sent->done(Error{error ? error->message : "request failed"});
-                } else {
-                    bridge::HttpResponse response;
-                    char* uri = g_uri_to_string(soup_message_get_uri(sent->message));
-                    response.url = uri ? uri : "";
-                    g_free(uri);
-                    response.status = static_cast<uint16_t>(soup_message_get_status(sent->message));
-                    SoupMessageHeadersIter iter;
-                    const char *name, *value;
-                    soup_message_headers_iter_init(&iter, soup_message_get_response_headers(sent->message));
-                    while (soup_message_headers_iter_next(&iter, &name, &value)) response.headers.emplace_back(name, value);
-                    gsize size = 0;
-                    const auto* data_bytes = static_cast<const uint8_t*>(g_bytes_get_data(body, &size));
-                    response.body.assign(data_bytes, data_bytes + size);
-                    g_bytes_unref(body);
-                    sent->done(std::move(response));
-                }
-                if (error) g_error_free(error);
-                g_object_unref(sent->message);
-                delete sent;
+                const auto sent = gtk::take_owned<Call>(data);
+                GErrorPtr error;
+                gtk::GBytesPtr body(soup_session_send_and_read_finish(SOUP_SESSION(source), result, error.out()));
+                if (!body) return sent->done(Error{error.message_or("request failed")});
+                SoupMessage* answered = sent->message.get();
+                bridge::HttpResponse response;
+                GCharPtr uri(g_uri_to_string(soup_message_get_uri(answered)));
+                response.url = uri ? uri.get() : "";
+                response.status = static_cast<uint16_t>(soup_message_get_status(answered));
+                SoupMessageHeadersIter iter;
+                const char *name, *value;
+                soup_message_headers_iter_init(&iter, soup_message_get_response_headers(answered));
+                while (soup_message_headers_iter_next(&iter, &name, &value)) response.headers.emplace_back(name, value);
+                gsize size = 0;
+                const auto* data_bytes = static_cast<const uint8_t*>(g_bytes_get_data(body.get(), &size));
+                response.body.assign(data_bytes, data_bytes + size);
+                sent->done(std::move(response));
             },
-            call);
+            gtk::give_owned(std::make_unique<Call>(Call{std::move(message), std::move(done)})));
     }
 
 private:
-    SoupSession* session_ = nullptr;
+    GObjectPtr<SoupSession> session_;
 };
 
 // ---- The port ----
@@ -111,18 +111,13 @@ private:
 class GtkPort final : public bridge::ShellPort {
 public:
     explicit GtkPort(std::weak_ptr<AppState> app) : app_(std::move(app)) {
-        pool_ = g_thread_pool_new(
-            [](gpointer data, gpointer) {
-                auto* work = static_cast<std::function<void()>*>(data);
-                (*work)();
-                delete work;
-            },
-            nullptr, 4, FALSE, nullptr);
+        pool_ = g_thread_pool_new([](gpointer data, gpointer) { (*gtk::take_owned<Task>(data))(); }, nullptr, 4, FALSE,
+                                  nullptr);
     }
     ~GtkPort() override { g_thread_pool_free(pool_, FALSE, TRUE); }
 
     void spawn(std::function<void()> work) override {
-        g_thread_pool_push(pool_, new std::function<void()>(std::move(work)), nullptr);
+        g_thread_pool_push(pool_, gtk::give_owned(std::make_unique<Task>(std::move(work))), nullptr);
     }
     void post(std::function<void()> task) override { run_on_main(std::move(task)); }
 
@@ -164,10 +159,11 @@ public:
         done(Ok{});
     }
 
-    void manage_window(const std::string& label, bridge::WindowAction action, Completion<std::string> done) override {
+    void manage_window(const std::string& label, bridge::WindowAction action,
+                       Completion<bridge::WindowAnswer> done) override {
         WindowState* window = find(label);
         if (!window) return done(Error{kNotFound});
-        done(gtk::manage_window(window->window, window->web_view, window->size_limits, action));
+        done(gtk::manage_window(*window, action));
     }
 
     void open_dialog(const std::string& parent, bridge::OpenDialogRequest request,
@@ -178,23 +174,19 @@ public:
         gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), request.multiple);
         for (const auto& filter : request.filters) gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), make_filter(filter));
         if (request.default_path) set_default_path(GTK_FILE_CHOOSER(chooser), *request.default_path, false);
-        auto* pending = new Pending<std::vector<std::string>>{std::move(done)};
-        g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                             auto* waiting = static_cast<Pending<std::vector<std::string>>*>(data);
-                             std::vector<std::string> paths;
-                             if (response == GTK_RESPONSE_ACCEPT) {
-                                 GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-                                 for (GSList* f = files; f; f = f->next) {
-                                     paths.emplace_back(static_cast<char*>(f->data));
-                                     g_free(f->data);
-                                 }
-                                 g_slist_free(files);
-                             }
-                             waiting->done(std::move(paths));
-                             delete waiting;
-                             g_object_unref(dialog);
-                         }),
-                         pending);
+        using Waiting = Pending<std::vector<std::string>>;
+        gtk::connect_owned(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                               std::vector<std::string> paths;
+                               if (response == GTK_RESPONSE_ACCEPT) {
+                                   GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+                                   for (GSList* f = files; f; f = f->next)
+                                       paths.emplace_back(GCharPtr(static_cast<char*>(f->data)).get());
+                                   g_slist_free(files);
+                               }
+                               std::exchange(static_cast<Waiting*>(data)->done, nullptr)(std::move(paths));
+                               g_object_unref(dialog);  // the reference it was created with, held until it answered
+                           }),
+                           std::make_unique<Waiting>(Waiting{std::move(done)}));
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     }
 
@@ -206,21 +198,15 @@ public:
         gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
         for (const auto& filter : request.filters) gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), make_filter(filter));
         if (request.default_path) set_default_path(GTK_FILE_CHOOSER(chooser), *request.default_path, true);
-        auto* pending = new Pending<std::optional<std::string>>{std::move(done)};
-        g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                             auto* waiting = static_cast<Pending<std::optional<std::string>>*>(data);
-                             std::optional<std::string> path;
-                             if (response == GTK_RESPONSE_ACCEPT) {
-                                 if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-                                     path = name;
-                                     g_free(name);
-                                 }
-                             }
-                             waiting->done(std::move(path));
-                             delete waiting;
-                             g_object_unref(dialog);
-                         }),
-                         pending);
+        using Waiting = Pending<std::optional<std::string>>;
+        gtk::connect_owned(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                               std::optional<std::string> path;
+                               if (response == GTK_RESPONSE_ACCEPT)
+                                   if (GCharPtr name{gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))}) path = name.get();
+                               std::exchange(static_cast<Waiting*>(data)->done, nullptr)(std::move(path));
+                               g_object_unref(dialog);  // the reference it was created with, held until it answered
+                           }),
+                           std::make_unique<Waiting>(Waiting{std::move(done)}));
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     }
 
@@ -248,21 +234,19 @@ public:
                 break;
         }
         gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-        auto* pending = new Pending<bool>{std::move(done)};
+        auto pending = std::make_unique<Pending<bool>>(Pending<bool>{std::move(done)});
         g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, gpointer data) {
-                             auto* waiting = static_cast<Pending<bool>*>(data);
-                             waiting->done(response == GTK_RESPONSE_ACCEPT);
-                             waiting->done = nullptr;
+                             std::exchange(static_cast<Pending<bool>*>(data)->done, nullptr)(response == GTK_RESPONSE_ACCEPT);
                              gtk_widget_destroy(GTK_WIDGET(d));
                          }),
-                         pending);
-        // Destroyed with its parent before an answer: no agreement.
-        g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                             auto* waiting = static_cast<Pending<bool>*>(data);
-                             if (waiting->done) waiting->done(false);
-                             delete waiting;
-                         }),
-                         pending);
+                         pending.get());
+        // Destroyed with its parent before an answer: no agreement. This connection owns the completion,
+        // which the response handler only borrows: no response comes after destroy.
+        gtk::connect_owned(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                               auto& waiting = *static_cast<Pending<bool>*>(data);
+                               if (waiting.done) std::exchange(waiting.done, nullptr)(false);
+                           }),
+                           std::move(pending));
         gtk_widget_show(dialog);
     }
 
@@ -273,22 +257,22 @@ public:
     }
 
     void read_clipboard_text(Completion<std::optional<std::string>> done) override {
+        using Waiting = Pending<std::optional<std::string>>;
         gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
                                    [](GtkClipboard*, const char* text, gpointer data) {
-                                       auto* waiting = static_cast<Pending<std::optional<std::string>>*>(data);
-                                       waiting->done(text ? std::optional<std::string>(text) : std::nullopt);
-                                       delete waiting;
+                                       gtk::take_owned<Waiting>(data)->done(text ? std::optional<std::string>(text)
+                                                                                 : std::nullopt);
                                    },
-                                   new Pending<std::optional<std::string>>{std::move(done)});
+                                   gtk::give_owned(std::make_unique<Waiting>(Waiting{std::move(done)})));
     }
 
     void open(std::string target, std::optional<bridge::Program> with, Completion<Ok> done) override {
         // A target that could read as an option never reaches a program.
         if (target.empty() || target[0] == '-') return done(Error{"refusing a target that begins with \"-\""});
-        GError* error = nullptr;
+        GErrorPtr error;
         bool ok;
         if (!with) {
-            ok = g_app_info_launch_default_for_uri(target.c_str(), nullptr, &error);
+            ok = g_app_info_launch_default_for_uri(target.c_str(), nullptr, error.out());
         } else {
             // Program and target are separate arguments of a direct exec; no shell reads them.
             std::string program(bridge::program_name(*with));
@@ -298,15 +282,10 @@ public:
             argv.push_back(nullptr);
             ok = g_spawn_async(nullptr, const_cast<char**>(argv.data()), nullptr,
                                GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                               nullptr, nullptr, nullptr, &error);
+                               nullptr, nullptr, nullptr, error.out());
         }
-        if (ok) {
-            done(Ok{});
-        } else {
-            std::string message = error ? error->message : "cannot open";
-            if (error) g_error_free(error);
-            done(Error{message});
-        }
+        if (!ok) return done(Error{error.message_or("cannot open")});
+        done(Ok{});
     }
 
     std::shared_ptr<bridge::HttpClient> create_http_client(const bridge::HttpClientOptions& options) override {
@@ -330,12 +309,10 @@ private:
         if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
             gtk_file_chooser_set_current_folder(chooser, path.c_str());
         } else if (saving) {
-            char* folder = g_path_get_dirname(path.c_str());
-            char* name = g_path_get_basename(path.c_str());
-            if (g_file_test(folder, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, folder);
-            gtk_file_chooser_set_current_name(chooser, name);
-            g_free(folder);
-            g_free(name);
+            const GCharPtr folder(g_path_get_dirname(path.c_str()));
+            const GCharPtr name(g_path_get_basename(path.c_str()));
+            if (g_file_test(folder.get(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, folder.get());
+            gtk_file_chooser_set_current_name(chooser, name.get());
         } else {
             gtk_file_chooser_set_filename(chooser, path.c_str());
         }

@@ -45,12 +45,6 @@ gboolean hide_notice(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void on_root_destroy(GtkWidget*, gpointer data) {
-    auto* chrome = static_cast<Chrome*>(data);
-    if (chrome->notice_timeout) g_source_remove(chrome->notice_timeout);
-    delete chrome;
-}
-
 }  // namespace
 
 // Only the containers are made with the window: the find bar and the notice are built when first needed,
@@ -63,7 +57,9 @@ Chrome* make_chrome(WebKitWebView* view) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(chrome->overlay), TRUE, TRUE, 0);
     chrome->root = box;
-    g_signal_connect(box, "destroy", G_CALLBACK(on_root_destroy), chrome);
+    // Owned by the root's handler, dropped with the root's handlers when it is destroyed.
+    g_signal_connect_data(box, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {}), chrome,
+                          [](gpointer p, GClosure*) { delete static_cast<Chrome*>(p); }, GConnectFlags(0));
     gtk_widget_show_all(box);
     return chrome;
 }

@@ -19,6 +19,13 @@ struct Chrome {
     GtkLabel* notice_label = nullptr;
     GtkProgressBar* notice_progress = nullptr;
     guint notice_timeout = 0;
+
+    Chrome() = default;
+    Chrome(const Chrome&) = delete;
+    Chrome& operator=(const Chrome&) = delete;
+    ~Chrome() {
+        if (notice_timeout) g_source_remove(notice_timeout);
+    }
 };
 
 // The chrome lives as long as its root widget.

@@ -1,5 +1,6 @@
 #include "shell/gtk/dialogs.hpp"
 
+#include <memory>
 #include <string>
 
 #include "content/browser_tab.hpp"
@@ -17,9 +18,12 @@ struct PageDialogs {
 
 struct Open {
     PageDialogs* page;
-    WebKitScriptDialog* dialog;  // owned reference
+    std::unique_ptr<WebKitScriptDialog, decltype(&webkit_script_dialog_unref)> dialog;
     GtkWidget* entry = nullptr;  // prompt's text
     GtkWidget* stop = nullptr;   // "no more dialogs" check
+
+    // Also when the window goes away with the dialog open: the page's call returns as dismissed.
+    ~Open() { webkit_script_dialog_close(dialog.get()); }
 };
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -39,28 +43,21 @@ void answer_unshown(WebKitScriptDialog* dialog) {
 
 void on_response(GtkDialog* widget, int response, gpointer data) {
     auto* open = static_cast<Open*>(data);
+    WebKitScriptDialog* dialog = open->dialog.get();
     const bool accepted = response == GTK_RESPONSE_OK;
-    switch (webkit_script_dialog_get_dialog_type(open->dialog)) {
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
         case WEBKIT_SCRIPT_DIALOG_CONFIRM:
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-            webkit_script_dialog_confirm_set_confirmed(open->dialog, accepted);
+            webkit_script_dialog_confirm_set_confirmed(dialog, accepted);
             break;
         case WEBKIT_SCRIPT_DIALOG_PROMPT:
             // Unset, the page's prompt answers null, as a cancelled prompt does.
-            if (accepted) webkit_script_dialog_prompt_set_text(open->dialog, gtk_entry_get_text(GTK_ENTRY(open->entry)));
+            if (accepted) webkit_script_dialog_prompt_set_text(dialog, gtk_entry_get_text(GTK_ENTRY(open->entry)));
             break;
         case WEBKIT_SCRIPT_DIALOG_ALERT: break;
     }
     if (open->stop && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(open->stop))) open->page->stopped = true;
     gtk_widget_destroy(GTK_WIDGET(widget));
-}
-
-// Also reached when the window goes away with the dialog open: the page's call returns as dismissed.
-void on_destroy(GtkWidget*, gpointer data) {
-    auto* open = static_cast<Open*>(data);
-    webkit_script_dialog_close(open->dialog);
-    webkit_script_dialog_unref(open->dialog);
-    delete open;
 }
 
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
@@ -84,7 +81,7 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s",
                                              leaving ? "Changes you made may not be saved."
                                                      : webkit_script_dialog_get_message(dialog));
-    auto* open = new Open{page, webkit_script_dialog_ref(dialog)};
+    auto* open = new Open{page, {webkit_script_dialog_ref(dialog), webkit_script_dialog_unref}};
     GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(widget));
     if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
         open->entry = gtk_entry_new();
@@ -101,8 +98,8 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
         gtk_dialog_add_button(GTK_DIALOG(widget), leaving ? "_Stay" : "_Cancel", GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(widget), leaving ? "_Leave" : "_OK", GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
-    g_signal_connect(widget, "response", G_CALLBACK(on_response), open);
-    g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), open);
+    g_signal_connect_data(widget, "response", G_CALLBACK(on_response), open,
+                          [](gpointer p, GClosure*) { delete static_cast<Open*>(p); }, GConnectFlags(0));
     gtk_widget_show_all(widget);
     if (open->entry) gtk_widget_grab_focus(open->entry);
     return TRUE;

@@ -2,7 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "bridge/page_drop.hpp"
+#include "shell/gtk/gobject.hpp"
 
 namespace corvanta::shell::gtk {
 namespace {
@@ -18,6 +21,10 @@ struct DropState {
     bool to_page = false;  // a passing drag's files, dropped: the shell hands them to the page
     int x = 0, y = 0;      // where they were dropped
     guint leave_idle = 0;
+
+    ~DropState() {
+        if (leave_idle) g_source_remove(leave_idle);
+    }
 };
 
 // Regular files only, read whole: a browser hands a page the dropped files' bytes, nothing of folders.
@@ -25,18 +32,15 @@ void hand_to_page(WebKitWebView* view, const std::vector<std::string>& paths, in
     std::vector<bridge::DroppedFile> files;
     for (const std::string& path : paths) {
         if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) continue;
-        char* bytes = nullptr;
+        char* raw = nullptr;
         gsize length = 0;
-        if (!g_file_get_contents(path.c_str(), &bytes, &length, nullptr)) continue;
-        char* name = g_path_get_basename(path.c_str());
-        char* guessed = g_content_type_guess(name, reinterpret_cast<const guchar*>(bytes), length, nullptr);
-        char* type = guessed ? g_content_type_get_mime_type(guessed) : nullptr;
-        const bool known = type && g_strcmp0(type, "application/octet-stream") != 0;
-        files.push_back({name, known ? type : "", std::string(bytes, length)});
-        g_free(type);
-        g_free(guessed);
-        g_free(name);
-        g_free(bytes);
+        if (!g_file_get_contents(path.c_str(), &raw, &length, nullptr)) continue;
+        const GCharPtr bytes(raw);
+        const GCharPtr name(g_path_get_basename(path.c_str()));
+        const GCharPtr guessed(g_content_type_guess(name.get(), reinterpret_cast<const guchar*>(bytes.get()), length, nullptr));
+        const GCharPtr type(guessed ? g_content_type_get_mime_type(guessed.get()) : nullptr);
+        const bool known = type && g_strcmp0(type.get(), "application/octet-stream") != 0;
+        files.push_back({name.get(), known ? type.get() : "", std::string(bytes.get(), length)});
     }
     if (files.empty()) return;
     const double zoom = webkit_web_view_get_zoom_level(view);
@@ -154,14 +158,10 @@ void on_data(GtkWidget* widget, GdkDragContext* context, int, int, GtkSelectionD
 
 std::vector<std::string> paths_of_uri_list(const char* uri_list_text) {
     std::vector<std::string> paths;
-    char** uris = g_uri_list_extract_uris(uri_list_text ? uri_list_text : "");
-    for (char** uri = uris; uri && *uri; ++uri) {
-        if (char* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-            paths.emplace_back(path);
-            g_free(path);
-        }
-    }
-    g_strfreev(uris);
+    const std::unique_ptr<char*, decltype(&g_strfreev)> uris(g_uri_list_extract_uris(uri_list_text ? uri_list_text : ""),
+                                                             g_strfreev);
+    for (char** uri = uris.get(); uri && *uri; ++uri)
+        if (const GCharPtr path{g_filename_from_uri(*uri, nullptr, nullptr)}) paths.emplace_back(path.get());
     return paths;
 }
 
@@ -169,16 +169,11 @@ void install_file_drop(WebKitWebView* view, DropHandlers handlers) {
     auto* state = new DropState{std::move(handlers)};
     GtkWidget* widget = GTK_WIDGET(view);
     // Connected ahead of the web view's own handlers, which then never run.
-    g_signal_connect(widget, "drag-motion", G_CALLBACK(on_motion), state);
+    g_signal_connect_data(widget, "drag-motion", G_CALLBACK(on_motion), state,
+                          [](gpointer p, GClosure*) { delete static_cast<DropState*>(p); }, GConnectFlags(0));
     g_signal_connect(widget, "drag-leave", G_CALLBACK(on_leave), state);
     g_signal_connect(widget, "drag-drop", G_CALLBACK(on_drop), state);
     g_signal_connect(widget, "drag-data-received", G_CALLBACK(on_data), state);
-    g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                         auto* s = static_cast<DropState*>(data);
-                         if (s->leave_idle) g_source_remove(s->leave_idle);
-                         delete s;
-                     }),
-                     state);
 }
 
 }  // namespace corvanta::shell::gtk

@@ -1,36 +1,18 @@
 #include "shell/gtk/keys.hpp"
 
-#include <algorithm>
-#include <cmath>
+#include "content/browser_policy.hpp"
+#include "shell/gtk/gobject.hpp"
 
 namespace corvanta::shell::gtk {
 namespace {
 
-// Browser zoom steps.
-constexpr double kZoomSteps[] = {0.3, 0.5, 0.67, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
-
-void zoom(WebKitWebView* view, int direction) {
-    double level = webkit_web_view_get_zoom_level(view);
-    double next = 1.0;
-    if (direction > 0) {
-        next = kZoomSteps[std::size(kZoomSteps) - 1];
-        for (double step : kZoomSteps)
-            if (step > level + 1e-6) {
-                next = step;
-                break;
-            }
-    } else if (direction < 0) {
-        next = kZoomSteps[0];
-        for (double step : kZoomSteps)
-            if (step < level - 1e-6) next = step;
-    }
-    webkit_web_view_set_zoom_level(view, next);
+void zoom(WebKitWebView* view, content::Zoom step) {
+    webkit_web_view_set_zoom_level(view, content::next_zoom(webkit_web_view_get_zoom_level(view), step));
 }
 
 void print(GtkWindow* window, WebKitWebView* view) {
-    WebKitPrintOperation* operation = webkit_print_operation_new(view);
-    webkit_print_operation_run_dialog(operation, window);
-    g_object_unref(operation);
+    webkit_print_operation_run_dialog(GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(view)).get(),
+                                      window);
 }
 
 gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
@@ -41,13 +23,13 @@ gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
     const bool alt = mods == GDK_MOD1_MASK, none = mods == 0;
     switch (event->keyval) {
         case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_KP_Add:
-            if (ctrl || ctrl_shift) return zoom(view, +1), TRUE;
+            if (ctrl || ctrl_shift) return zoom(view, content::Zoom::In), TRUE;
             break;
         case GDK_KEY_minus: case GDK_KEY_KP_Subtract:
-            if (ctrl) return zoom(view, -1), TRUE;
+            if (ctrl) return zoom(view, content::Zoom::Out), TRUE;
             break;
         case GDK_KEY_0: case GDK_KEY_KP_0: case GDK_KEY_KP_Insert:
-            if (ctrl) return zoom(view, 0), TRUE;
+            if (ctrl) return zoom(view, content::Zoom::Reset), TRUE;
             break;
         case GDK_KEY_F5:
             if (none) return webkit_web_view_reload(view), TRUE;
@@ -89,7 +71,7 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
     else if (event->direction == GDK_SCROLL_DOWN) dy = 1;
     else if (event->direction == GDK_SCROLL_SMOOTH) dy = event->delta_y;
     if (dy == 0) return FALSE;
-    zoom(view, dy < 0 ? +1 : -1);
+    zoom(view, dy < 0 ? content::Zoom::In : content::Zoom::Out);
     return TRUE;
 }
 

@@ -3,9 +3,11 @@
 #include <gio/gio.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "content/browser_tab.hpp"
+#include "shell/gtk/gobject.hpp"
 
 namespace corvanta::shell::gtk {
 namespace {
@@ -14,8 +16,8 @@ constexpr char kName[] = "org.freedesktop.Notifications";
 constexpr char kPath[] = "/org/freedesktop/Notifications";
 
 struct Shown {
-    WebKitNotification* notification;  // owned reference
-    GtkWindow* window;                 // weak: cleared when the window goes
+    GObjectPtr<WebKitNotification> notification;
+    GtkWindow* window;  // weak: cleared when the window goes
     gulong closed_handler;
 };
 
@@ -34,11 +36,11 @@ void forget(guint32 id) {
     auto found = service().shown.find(id);
     if (found == service().shown.end()) return;
     Shown& shown = found->second;
-    g_signal_handler_disconnect(shown.notification, shown.closed_handler);
+    g_signal_handler_disconnect(shown.notification.get(), shown.closed_handler);
     if (shown.window) g_object_remove_weak_pointer(G_OBJECT(shown.window), reinterpret_cast<gpointer*>(&shown.window));
-    WebKitNotification* notification = shown.notification;
+    // Erased last: dropping the notification may run the page's handlers.
+    const GObjectPtr<WebKitNotification> notification = std::move(shown.notification);
     service().shown.erase(found);
-    g_object_unref(notification);
 }
 
 void on_signal(GDBusConnection*, const char*, const char*, const char*, const char* signal, GVariant* parameters,
@@ -50,16 +52,15 @@ void on_signal(GDBusConnection*, const char*, const char*, const char*, const ch
         auto found = service().shown.find(id);
         if (found == service().shown.end() || g_strcmp0(action, "default") != 0) return;
         if (found->second.window) gtk_window_present(found->second.window);
-        webkit_notification_clicked(found->second.notification);
+        webkit_notification_clicked(found->second.notification.get());
     } else if (g_strcmp0(signal, "NotificationClosed") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
         g_variant_get(parameters, "(uu)", &id, nullptr);
         auto found = service().shown.find(id);
         if (found == service().shown.end()) return;
-        WebKitNotification* notification = WEBKIT_NOTIFICATION(g_object_ref(found->second.notification));
+        const GObjectPtr<WebKitNotification> notification = found->second.notification;
         forget(id);
-        webkit_notification_close(notification);  // the page's close event
-        g_object_unref(notification);
+        webkit_notification_close(notification.get());  // the page's close event
     }
 }
 
@@ -87,36 +88,34 @@ void on_closed(WebKitNotification*, gpointer data) {
 }
 
 struct Sending {
-    WebKitNotification* notification;  // owned reference
-    GtkWindow* window;                 // weak
-    bool closed = false;               // closed by the page before the service answered
+    GObjectPtr<WebKitNotification> notification;
+    GtkWindow* window;    // weak
+    bool closed = false;  // closed by the page before the service answered
     gulong closed_handler;
 };
 
 void on_closed_while_sending(WebKitNotification*, gpointer data) { static_cast<Sending*>(data)->closed = true; }
 
 void on_shown(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* sending = static_cast<Sending*>(data);
-    GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-    g_signal_handler_disconnect(sending->notification, sending->closed_handler);
+    const std::unique_ptr<Sending> sending(static_cast<Sending*>(data));
+    const GVariantPtr answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+    g_signal_handler_disconnect(sending->notification.get(), sending->closed_handler);
     if (sending->window) g_object_remove_weak_pointer(G_OBJECT(sending->window), reinterpret_cast<gpointer*>(&sending->window));
     if (answer) {
         guint32 id = 0;
-        g_variant_get(answer, "(u)", &id);
-        g_variant_unref(answer);
+        g_variant_get(answer.get(), "(u)", &id);
         if (sending->closed) {
             withdraw(id);
         } else {
             // An id the service hands out again replaces what it named.
             forget(id);
             Shown& shown = service().shown[id];
-            shown = {WEBKIT_NOTIFICATION(g_object_ref(sending->notification)), sending->window, 0};
+            shown = {sending->notification, sending->window, 0};
             if (shown.window) g_object_add_weak_pointer(G_OBJECT(shown.window), reinterpret_cast<gpointer*>(&shown.window));
-            shown.closed_handler = g_signal_connect(shown.notification, "closed", G_CALLBACK(on_closed), GUINT_TO_POINTER(id));
+            shown.closed_handler =
+                g_signal_connect(shown.notification.get(), "closed", G_CALLBACK(on_closed), GUINT_TO_POINTER(id));
         }
     }
-    g_object_unref(sending->notification);
-    delete sending;
 }
 
 gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
@@ -135,7 +134,7 @@ gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, 
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(identifier ? identifier : ""));
     GVariant* parameters = g_variant_new("(susssasa{sv}i)", g_get_application_name(), 0u, identifier ? identifier : "",
                                          title ? title : "", text.c_str(), &actions, &hints, -1);
-    auto* sending = new Sending{WEBKIT_NOTIFICATION(g_object_ref(notification)), static_cast<GtkWindow*>(data), false, 0};
+    auto* sending = new Sending{GObjectPtr<WebKitNotification>::ref(notification), static_cast<GtkWindow*>(data), false, 0};
     g_object_add_weak_pointer(G_OBJECT(sending->window), reinterpret_cast<gpointer*>(&sending->window));
     sending->closed_handler =
         g_signal_connect(notification, "closed", G_CALLBACK(on_closed_while_sending), sending);

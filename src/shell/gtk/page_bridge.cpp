@@ -5,9 +5,16 @@
 #include "bridge/page_script.hpp"
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/bridge_port.hpp"
+#include "shell/gtk/committed.hpp"
+#include "shell/gtk/gobject.hpp"
 
 namespace corvanta::shell::gtk {
 namespace {
+
+struct UserScriptDeleter {
+    void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptDeleter>;
 
 struct Channel {
     std::weak_ptr<AppState> app;
@@ -24,37 +31,29 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     if (window == app->windows.end()) return TRUE;
     // Call messages are posted as text; anything else is not a call message.
     std::string text;
-    if (jsc_value_is_string(value)) {
-        char* raw = jsc_value_to_string(value);
-        text = raw ? raw : "";
-        g_free(raw);
-    } else {
-        char* json = jsc_value_to_json(value, 0);
-        text = json ? json : "";
-        g_free(json);
-    }
+    const GCharPtr raw(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
+    if (raw) text = raw.get();
     // The web view layer's mouse texts serve windows without decorations, which this shell moves natively.
     if (text == bridge::kMouseDownText || text == bridge::kMouseMoveText) return TRUE;
     const uint64_t call = ++app->calls;
     const uint64_t document = window->second.document;
     window->second.answers.emplace(call, PendingAnswer(reply, jsc_value_get_context(value)));
     const bool answered_later =
-        app->on_call && app->on_call(channel->label, std::move(text), window->second.committed, document, call);
+        app->on_call && app->on_call(channel->label, std::move(text), committed_document(window->second.web_view),
+                                     document, call);
     // The window may be gone by now.
     if (!answered_later)
         if (auto still = app->windows.find(channel->label); still != app->windows.end()) still->second.answers.erase(call);
     return TRUE;
 }
 
-// At commit the view's address is the new document's own; before it, the view reports the pending one.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+// Each commit is a new document (its address is kept by track_committed_document).
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* channel = static_cast<Channel*>(data);
     if (auto app = channel->app.lock()) {
         if (auto window = app->windows.find(channel->label); window != app->windows.end()) {
             ++window->second.document;
-            const char* address = webkit_web_view_get_uri(view);
-            window->second.committed = address ? address : "";
             // The left document's messages can no longer be answered; the bridge warns its successor instead.
             window->second.answers.clear();
         }
@@ -63,18 +62,17 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 }  // namespace
 
-WebKitUserContentManager* make_content_manager(AppState& app, const std::string& label) {
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    g_signal_connect_data(manager, "script-message-with-reply-received::corvanta", G_CALLBACK(on_message),
-                          new Channel{app.weak_from_this(), label},
-                          [](gpointer p, GClosure*) { delete static_cast<Channel*>(p); }, GConnectFlags(0));
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "corvanta", nullptr);
+GObjectPtr<WebKitUserContentManager> make_content_manager(AppState& app, const std::string& label) {
+    auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    connect_owned(manager.get(), "script-message-with-reply-received::corvanta", G_CALLBACK(on_message),
+                  std::make_unique<Channel>(Channel{app.weak_from_this(), label}));
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "corvanta", nullptr);
     return manager;
 }
 
 void number_documents(AppState& app, WebKitWebView* view, const std::string& label) {
-    g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), new Channel{app.weak_from_this(), label},
-                          [](gpointer p, GClosure*) { delete static_cast<Channel*>(p); }, GConnectFlags(0));
+    connect_owned(view, "load-changed", G_CALLBACK(on_load_changed),
+                  std::make_unique<Channel>(Channel{app.weak_from_this(), label}));
 }
 
 Result<Ok> start_bridge(AppState& app, bridge::PathScope::Resolver resolver) {
@@ -183,14 +181,12 @@ bool refresh_page_scripts(AppState& app) {
         WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(state.web_view);
         webkit_user_content_manager_remove_all_scripts(manager);
         // Added in this order, run in this order.
-        WebKitUserScript* all = webkit_user_script_new(scripts->all_frames.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        WebKitUserScript* top = webkit_user_script_new(scripts->top_frame.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(manager, all);
-        webkit_user_content_manager_add_script(manager, top);
-        webkit_user_script_unref(all);
-        webkit_user_script_unref(top);
+        const UserScriptPtr all(webkit_user_script_new(scripts->all_frames.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        const UserScriptPtr top(webkit_user_script_new(scripts->top_frame.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        webkit_user_content_manager_add_script(manager, all.get());
+        webkit_user_content_manager_add_script(manager, top.get());
     }
     return true;
 }

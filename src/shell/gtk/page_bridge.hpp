@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/path_scope.hpp"
+#include "shell/gtk/gobject.hpp"
 #include "support/result.hpp"
 
 namespace corvanta::shell {
@@ -19,7 +20,7 @@ namespace gtk {
 
 // A content manager for the window with this label: the channel "corvanta" hands each posted text, with the
 // window's current document address, to AppState::on_call.
-WebKitUserContentManager* make_content_manager(AppState& app, const std::string& label);
+GObjectPtr<WebKitUserContentManager> make_content_manager(AppState& app, const std::string& label);
 
 // Numbers the documents the window's web view commits, so that replies go only to the calling document.
 void number_documents(AppState& app, WebKitWebView* view, const std::string& label);

@@ -5,6 +5,7 @@
 
 #include "content/browser_tab.hpp"
 #include "shell/gtk/committed.hpp"
+#include "shell/gtk/gobject.hpp"
 
 namespace corvanta::shell::gtk {
 namespace {
@@ -25,11 +26,9 @@ void remember(content::Permission kind, const std::string& origin, bool allowed)
     m.answers.set(kind, origin, allowed);
     if (m.file.empty() || !content::remembered_across_runs(kind)) return;
     const std::string text = m.answers.remembered_text();
-    GError* error = nullptr;
-    if (!g_file_set_contents(m.file.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
+    GErrorPtr error;
+    if (!g_file_set_contents(m.file.c_str(), text.data(), static_cast<gssize>(text.size()), error.out()))
         g_warning("cannot remember a permission answer: %s", error->message);
-        g_error_free(error);
-    }
 }
 
 // What the request asks for; none for requests refused without asking.
@@ -51,77 +50,80 @@ std::optional<content::Permission> kind_of(WebKitPermissionRequest* request) {
     return std::nullopt;
 }
 
+void answer(WebKitPermissionRequest* request, bool allowed) {
+    allowed ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
+}
+
 struct Pending {
-    WebKitPermissionRequest* request;  // owned reference
+    GObjectPtr<WebKitPermissionRequest> request;
     content::Permission kind;
     std::string origin;
     bool answered = false;
+
+    // Also when the window goes away with the prompt open: an unanswered request is refused.
+    ~Pending() {
+        if (!answered) webkit_permission_request_deny(request.get());
+    }
 };
+
+content::PromptAnswer prompt_answer(int response) {
+    // Closing the prompt is no answer.
+    if (response == GTK_RESPONSE_ACCEPT) return content::PromptAnswer::Allow;
+    if (response == GTK_RESPONSE_REJECT) return content::PromptAnswer::Block;
+    return content::PromptAnswer::Dismissed;
+}
 
 void on_response(GtkDialog* dialog, int response, gpointer data) {
     auto* pending = static_cast<Pending*>(data);
-    const bool allowed = response == GTK_RESPONSE_ACCEPT;
-    // A dismissed prompt is no answer: ask again next time, refuse this once.
-    if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) remember(pending->kind, pending->origin, allowed);
-    allowed ? webkit_permission_request_allow(pending->request) : webkit_permission_request_deny(pending->request);
+    const content::PromptAnswer given = prompt_answer(response);
+    const bool allowed = given == content::PromptAnswer::Allow;
+    if (content::remembers(given)) remember(pending->kind, pending->origin, allowed);
+    answer(pending->request.get(), allowed);
     pending->answered = true;
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-// Also reached when the window goes away with the prompt open: an unanswered request is refused.
-void on_prompt_destroy(GtkWidget*, gpointer data) {
-    auto* pending = static_cast<Pending*>(data);
-    if (!pending->answered) webkit_permission_request_deny(pending->request);
-    g_object_unref(pending->request);
-    delete pending;
-}
-
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
     auto* window = static_cast<GtkWindow*>(data);
-    // Asked for the document that asks, never for a navigation still pending.
-    const auto origin = content::permission_origin(committed_document(view));
-    if (origin && WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-        memory().answers.devices_visible(*origin) ? webkit_permission_request_allow(request)
-                                                  : webkit_permission_request_deny(request);
-        return TRUE;
-    }
+    const std::string document = committed_document(view);
     const auto kind = kind_of(request);
-    if (!kind || !origin) {
-        webkit_permission_request_deny(request);
-        return TRUE;
+    switch (content::permission_step(memory().answers, kind, document,
+                                     WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request))) {
+        case content::PermissionStep::Allow: answer(request, true); return TRUE;
+        case content::PermissionStep::Deny: answer(request, false); return TRUE;
+        case content::PermissionStep::Ask: break;
     }
-    if (auto known = memory().answers.find(*kind, *origin)) {
-        *known ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
-        return TRUE;
-    }
+    const std::string origin = content::permission_origin(document).value_or("");
     const std::string purpose(content::permission_purpose(*kind));
     GtkWidget* dialog = gtk_message_dialog_new(window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                                GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s wants to %s",
-                                               origin->c_str(), purpose.c_str());
+                                               origin.c_str(), purpose.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), "Permission request");
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Block", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-    auto* pending = new Pending{WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), *kind, *origin};
-    g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
-    g_signal_connect(dialog, "destroy", G_CALLBACK(on_prompt_destroy), pending);
+    g_signal_connect_data(dialog, "response", G_CALLBACK(on_response),
+                          new Pending{GObjectPtr<WebKitPermissionRequest>::ref(request), *kind, origin},
+                          [](gpointer p, GClosure*) { delete static_cast<Pending*>(p); }, GConnectFlags(0));
     gtk_widget_show(dialog);
     return TRUE;
 }
 
-GList* security_origins(content::Permission kind, bool allowed) {
+struct SecurityOrigins {
     GList* list = nullptr;
-    for (const std::string& origin : memory().answers.origins(kind, allowed))
-        list = g_list_prepend(list, webkit_security_origin_new_for_uri(origin.c_str()));
-    return list;
-}
+    SecurityOrigins(content::Permission kind, bool allowed) {
+        for (const std::string& origin : memory().answers.origins(kind, allowed))
+            list = g_list_prepend(list, webkit_security_origin_new_for_uri(origin.c_str()));
+    }
+    SecurityOrigins(const SecurityOrigins&) = delete;
+    SecurityOrigins& operator=(const SecurityOrigins&) = delete;
+    ~SecurityOrigins() { g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref)); }
+};
 
 // Pages read Notification.permission from these before they ask.
 void on_initialize_notification_permissions(WebKitWebContext* context, gpointer) {
-    GList* allowed = security_origins(content::Permission::Notifications, true);
-    GList* blocked = security_origins(content::Permission::Notifications, false);
-    webkit_web_context_initialize_notification_permissions(context, allowed, blocked);
-    g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-    g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+    const SecurityOrigins allowed(content::Permission::Notifications, true);
+    const SecurityOrigins blocked(content::Permission::Notifications, false);
+    webkit_web_context_initialize_notification_permissions(context, allowed.list, blocked.list);
 }
 
 }  // namespace
@@ -129,11 +131,11 @@ void on_initialize_notification_permissions(WebKitWebContext* context, gpointer)
 void remember_permissions(WebKitWebContext* context, const std::string& file) {
     Memory& m = memory();
     m.file = file;
-    char* text = nullptr;
+    char* raw = nullptr;
     gsize length = 0;
-    if (g_file_get_contents(file.c_str(), &text, &length, nullptr)) {
-        m.answers = content::PermissionAnswers::from_remembered_text({text, length});
-        g_free(text);
+    if (g_file_get_contents(file.c_str(), &raw, &length, nullptr)) {
+        const GCharPtr text(raw);
+        m.answers = content::PermissionAnswers::from_remembered_text({text.get(), length});
     }
     g_signal_connect(context, "initialize-notification-permissions",
                      G_CALLBACK(on_initialize_notification_permissions), nullptr);

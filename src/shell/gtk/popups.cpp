@@ -6,6 +6,7 @@
 #include "shell/gtk/chrome.hpp"
 #include "shell/gtk/committed.hpp"
 #include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/gobject.hpp"
 #include "shell/gtk/keys.hpp"
 #include "shell/gtk/notifications.hpp"
 #include "shell/gtk/paste.hpp"
@@ -20,23 +21,22 @@ struct Opener {
     content::LocalAddress local;
 };
 
-content::NewWindowPlace place_of(Opener* context, WebKitWebView* opener, WebKitNavigationAction* action,
-                                 std::string* target) {
+std::string target_of(WebKitNavigationAction* action) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    *target = uri ? uri : "";
-    const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-    const std::string document = committed_document(opener);
-    return content::new_window_place(context->local, context->shell_open.get(),
-                                     {document, *target, link ? content::OpenedBy::Link : content::OpenedBy::Script});
+    return uri ? uri : "";
+}
+
+content::OpenedBy opened_by(WebKitNavigationAction* action) {
+    return webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED
+               ? content::OpenedBy::Link
+               : content::OpenedBy::Script;
 }
 
 void hand_to_desktop(GtkWindow* window, const std::string& target) {
-    GError* error = nullptr;
-    if (!gtk_show_uri_on_window(window, target.c_str(), GDK_CURRENT_TIME, &error)) {
+    GErrorPtr error;
+    if (!gtk_show_uri_on_window(window, target.c_str(), GDK_CURRENT_TIME, error.out()))
         g_warning("cannot hand %s to the desktop: %s", target.c_str(), error->message);
-        g_error_free(error);
-    }
 }
 
 void on_ready_to_show(WebKitWebView* view, gpointer data) {
@@ -62,27 +62,21 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* context = static_cast<Opener*>(data);
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    // Ctrl, Shift or the middle button on a link asks for a new window too.
     const guint modifiers = webkit_navigation_action_get_modifiers(action);
-    const bool asked = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    const bool new_window = asked || (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 ||
-                            webkit_navigation_action_get_mouse_button(action) == 2;
-    std::string target;
-    if (!new_window) {
-        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        if (!uri || !content::navigation_goes_to_desktop(context->local, committed_document(view), uri)) return FALSE;
-        // The page stays; only the user's own click reaches the desktop.
-        if (webkit_navigation_action_is_user_gesture(action)) hand_to_desktop(context->window, uri);
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    const content::NewWindowPlace place = place_of(context, view, action, &target);
-    if (place == content::NewWindowPlace::Desktop) {
-        hand_to_desktop(context->window, target);
-    } else if (place == content::NewWindowPlace::InApp || !asked) {
-        // An in-app window is made on "create"; a modified click that leads nowhere else stays a navigation.
-        return FALSE;
+    const std::string document = committed_document(view);
+    const std::string target = target_of(action);
+    const content::Navigation navigation{
+        document,
+        target,
+        type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+        (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0 || webkit_navigation_action_get_mouse_button(action) == 2,
+        webkit_navigation_action_is_user_gesture(action) != FALSE,
+        opened_by(action),
+    };
+    switch (content::navigation_step(context->local, context->shell_open.get(), navigation)) {
+        case content::NavigationStep::Follow: return FALSE;
+        case content::NavigationStep::Desktop: hand_to_desktop(context->window, target); break;
+        case content::NavigationStep::Ignore: break;
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -90,8 +84,9 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 
 GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpointer data) {
     auto* context = static_cast<Opener*>(data);
-    std::string target;
-    switch (place_of(context, opener, action, &target)) {
+    const std::string target = target_of(action);
+    switch (content::new_window_place(context->local, context->shell_open.get(),
+                                      {committed_document(opener), target, opened_by(action)})) {
         case content::NewWindowPlace::InApp: break;
         case content::NewWindowPlace::Desktop: hand_to_desktop(context->window, target); return nullptr;
         case content::NewWindowPlace::Nowhere: return nullptr;
@@ -99,10 +94,9 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction* action, gpoi
 
     // The popup shares the opener's web process and profile but not its user content: no bridge script
     // and no message handler, so a page of another origin in it can never reach the native side.
-    auto* content = webkit_user_content_manager_new();
+    const auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
-                                              content, "settings", webkit_web_view_get_settings(opener), nullptr));
-    g_object_unref(content);
+                                              content.get(), "settings", webkit_web_view_get_settings(opener), nullptr));
 
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, "Corvanta");

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/gtk/gobject.hpp"
+
 namespace corvanta::shell::gtk {
 namespace {
 
@@ -22,11 +24,9 @@ std::vector<std::string> render_node_drivers() {
     while (const char* name = g_dir_read_name(dir)) {
         if (!g_str_has_prefix(name, "renderD")) continue;
         const std::string link = std::string("/sys/class/drm/") + name + "/device/driver";
-        char* target = g_file_read_link(link.c_str(), nullptr);
-        char* base = target ? g_path_get_basename(target) : nullptr;
-        drivers.emplace_back(base ? base : "");
-        g_free(base);
-        g_free(target);
+        const GCharPtr target(g_file_read_link(link.c_str(), nullptr));
+        const GCharPtr base(target ? g_path_get_basename(target.get()) : nullptr);
+        drivers.emplace_back(base ? base.get() : "");
     }
     g_dir_close(dir);
     return drivers;

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
+
+#include "shell/gtk/gobject.hpp"
 
 namespace corvanta::shell::gtk {
 namespace {
@@ -32,25 +35,23 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
 }
 
 bool ask_running_instance(const std::string& socket_path) {
-    GSocketClient* client = g_socket_client_new();
-    GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
+    const auto client = GObjectPtr<GSocketClient>::adopt(g_socket_client_new());
+    const auto address = GObjectPtr<GSocketAddress>::adopt(g_unix_socket_address_new(socket_path.c_str()));
     bool delivered = false;
     // The running instance may still be starting: give it a few moments to listen.
     for (int attempt = 0; attempt < 50 && !delivered; ++attempt) {
-        GSocketConnection* connection = g_socket_client_connect(client, G_SOCKET_CONNECTABLE(address), nullptr, nullptr);
+        const auto connection = GObjectPtr<GSocketConnection>::adopt(
+            g_socket_client_connect(client.get(), G_SOCKET_CONNECTABLE(address.get()), nullptr, nullptr));
         if (connection) {
             const char* id = std::getenv("DESKTOP_STARTUP_ID");
             std::string line = std::string("present ") + (id ? id : "") + "\n";
-            GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+            GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection.get()));
             delivered = g_output_stream_write_all(out, line.data(), line.size(), nullptr, nullptr, nullptr);
-            g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-            g_object_unref(connection);
+            g_io_stream_close(G_IO_STREAM(connection.get()), nullptr, nullptr);
         } else {
             g_usleep(100 * 1000);
         }
     }
-    g_object_unref(address);
-    g_object_unref(client);
     return delivered;
 }
 
@@ -76,14 +77,14 @@ bool claim_single_instance(const std::string& data_dir, const std::string& runti
     }
     // Holding the lock, any socket file left behind is stale.
     ::unlink(socket_path.c_str());
+    // Listens for the life of the process: the service is never released.
     GSocketService* service = g_socket_service_new();
-    GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
-    if (g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
+    const auto address = GObjectPtr<GSocketAddress>::adopt(g_unix_socket_address_new(socket_path.c_str()));
+    if (g_socket_listener_add_address(G_SOCKET_LISTENER(service), address.get(), G_SOCKET_TYPE_STREAM,
                                       G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, nullptr)) {
-        g_signal_connect(service, "incoming", G_CALLBACK(on_incoming), new Listener{std::move(present)});
+        connect_owned(service, "incoming", G_CALLBACK(on_incoming), std::make_unique<Listener>(Listener{std::move(present)}));
         g_socket_service_start(service);
     }
-    g_object_unref(address);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "shell/gtk/window_events.hpp"
 
+#include <memory>
+
+#include "shell/gtk/gobject.hpp"
 #include "shell/gtk/theme.hpp"
 
 namespace corvanta::shell::gtk {
@@ -9,6 +12,7 @@ struct Tracker {
     WindowEventSink sink;
     int x = G_MININT, y = G_MININT, width = -1, height = -1, scale = 0;
     bool dark = false;
+    gulong theme_a = 0, theme_b = 0;  // on the shared settings, which outlive the window
 };
 
 std::string size_json(int width, int height) {
@@ -73,7 +77,8 @@ void on_theme(GtkSettings*, GParamSpec*, gpointer data) {
 }  // namespace
 
 void install_window_events(GtkWindow* window, WindowEventSink sink) {
-    auto* t = new Tracker{std::move(sink)};
+    auto tracker = std::make_unique<Tracker>(Tracker{std::move(sink)});
+    Tracker* t = tracker.get();
     t->scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
     t->dark = gtk_prefers_dark();
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), t);
@@ -82,26 +87,17 @@ void install_window_events(GtkWindow* window, WindowEventSink sink) {
     g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_out), t);
     g_signal_connect(window, "notify::scale-factor", G_CALLBACK(on_scale), t);
     GtkSettings* settings = gtk_settings_get_default();
-    const gulong theme_a = g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme), t);
-    const gulong theme_b = g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme), t);
-    struct Cleanup {
-        Tracker* tracker;
-        gulong a, b;
-    };
-    g_signal_connect_data(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                              auto* c = static_cast<Cleanup*>(data);
-                              GtkSettings* s = gtk_settings_get_default();
-                              g_signal_handler_disconnect(s, c->a);
-                              g_signal_handler_disconnect(s, c->b);
-                              c->tracker->sink.emit("destroyed", "null");
-                          }),
-                          new Cleanup{t, theme_a, theme_b},
-                          [](gpointer data, GClosure*) {
-                              auto* c = static_cast<Cleanup*>(data);
-                              delete c->tracker;
-                              delete c;
-                          },
-                          GConnectFlags(0));
+    t->theme_a = g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme), t);
+    t->theme_b = g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme), t);
+    // The window's own handlers borrow the tracker; this one owns it, so it lives as long as the window.
+    connect_owned(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                      auto* c = static_cast<Tracker*>(data);
+                      GtkSettings* s = gtk_settings_get_default();
+                      g_signal_handler_disconnect(s, c->theme_a);
+                      g_signal_handler_disconnect(s, c->theme_b);
+                      c->sink.emit("destroyed", "null");
+                  }),
+                  std::move(tracker));
 }
 
 }  // namespace corvanta::shell::gtk

@@ -3,24 +3,6 @@
 #include <cmath>
 
 namespace corvanta::shell::gtk {
-namespace {
-
-constexpr char kMaximizable[] = "corvanta-maximizable";
-constexpr char kMinimizable[] = "corvanta-minimizable";
-
-// GDK_FUNC_ALL plus a bit removes that function.
-void apply_functions(GtkWidget* widget) {
-    GdkWindow* gdk_window = gtk_widget_get_window(widget);
-    if (!gdk_window) return;
-    int functions = GDK_FUNC_ALL;
-    if (!GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kMaximizable))) functions |= GDK_FUNC_MAXIMIZE;
-    if (!GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kMinimizable))) functions |= GDK_FUNC_MINIMIZE;
-    gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
-}
-
-void on_realize(GtkWidget* widget, gpointer) { apply_functions(widget); }
-
-}  // namespace
 
 int px(double logical) { return static_cast<int>(std::lround(logical)); }
 
@@ -61,17 +43,14 @@ void center(GtkWindow* window, double client_width, double client_height) {
     gtk_window_move(window, x / scale, y / scale);
 }
 
-void set_wm_functions(GtkWindow* window, bool maximizable, bool minimizable) {
-    GObject* object = G_OBJECT(window);
-    const bool first = g_object_get_data(object, kMaximizable) == nullptr && g_object_get_data(object, kMinimizable) == nullptr &&
-                       !g_object_get_data(object, "corvanta-functions-hooked");
-    g_object_set_data(object, kMaximizable, GINT_TO_POINTER(maximizable));
-    g_object_set_data(object, kMinimizable, GINT_TO_POINTER(minimizable));
-    if (first) {
-        g_object_set_data(object, "corvanta-functions-hooked", GINT_TO_POINTER(1));
-        g_signal_connect(window, "realize", G_CALLBACK(on_realize), nullptr);
-    }
-    apply_functions(GTK_WIDGET(window));
+void apply_wm_functions(GtkWindow* window, bool maximizable, bool minimizable) {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!gdk_window) return;
+    // GDK_FUNC_ALL plus a bit removes that function.
+    int functions = GDK_FUNC_ALL;
+    if (!maximizable) functions |= GDK_FUNC_MAXIMIZE;
+    if (!minimizable) functions |= GDK_FUNC_MINIMIZE;
+    gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(functions));
 }
 
 }  // namespace corvanta::shell::gtk

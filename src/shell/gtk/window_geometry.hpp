@@ -20,7 +20,8 @@ void center(GtkWindow* window, double client_width, double client_height);
 // Sets both size limits at once, at the window's scale: GTK replaces every limit on each call.
 void apply_size_limits(GtkWindow* window, const bridge::SizeLimits& limits);
 
-// Which title-bar functions the window manager offers; applied now if realized, else on realize.
-void set_wm_functions(GtkWindow* window, bool maximizable, bool minimizable);
+// Which title-bar functions the window manager offers. Only a realized window has them: the window applies
+// its own again on realize.
+void apply_wm_functions(GtkWindow* window, bool maximizable, bool minimizable);
 
 }  // namespace corvanta::shell::gtk

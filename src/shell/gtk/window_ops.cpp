@@ -1,8 +1,11 @@
 #include "shell/gtk/window_ops.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "shell/gtk/gobject.hpp"
 #include "shell/gtk/theme.hpp"
 #include "shell/gtk/window_geometry.hpp"
 
@@ -11,45 +14,27 @@ namespace {
 
 using bridge::WindowOp;
 
-std::string json_bool(bool value) { return value ? "true" : "false"; }
+using Answer = bridge::WindowAnswer;
 
-std::string json_string(const char* text) {
-    std::string out = "\"";
-    for (const char* p = text ? text : ""; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            g_snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-std::string xy(long x, long y) { return "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + "}"; }
-std::string wh(long w, long h) {
-    return "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}";
-}
+// GLib's truth values (gboolean, flag bits) as the port's.
+Answer truth(int value) { return Answer{value != 0}; }
 
 GdkWindowState state_of(GtkWindow* window) {
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
     return gdk_window ? gdk_window_get_state(gdk_window) : GdkWindowState(0);
 }
 
-std::string monitor_json(GdkMonitor* monitor) {
-    if (!monitor) return "null";
+std::optional<bridge::Monitor> monitor_of(GdkMonitor* monitor) {
+    if (!monitor) return std::nullopt;
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
-    const int scale = gdk_monitor_get_scale_factor(monitor);
-    const char* model = gdk_monitor_get_model(monitor);
-    return "{\"name\":" + (model ? json_string(model) : std::string("null")) + ",\"size\":" +
-           wh(area.width * scale, area.height * scale) + ",\"position\":" + xy(area.x * scale, area.y * scale) +
-           ",\"scaleFactor\":" + std::to_string(scale) + "}";
+    const int64_t scale = gdk_monitor_get_scale_factor(monitor);
+    bridge::Monitor out;
+    if (const char* model = gdk_monitor_get_model(monitor)) out.name = model;
+    out.size = {area.width * scale, area.height * scale};
+    out.position = {area.x * scale, area.y * scale};
+    out.scale_factor = static_cast<double>(scale);
+    return out;
 }
 
 // Logical pixels for GTK from either unit.
@@ -57,42 +42,35 @@ int logical(double value, bridge::Unit unit, int scale) {
     return unit == bridge::Unit::Physical ? px(value / scale) : px(value);
 }
 
-Result<std::string> set_icon(GtkWindow* window, const bridge::Icon& icon) {
-    GdkPixbuf* pixbuf = nullptr;
+Result<Answer> set_icon(GtkWindow* window, const bridge::Icon& icon) {
+    GObjectPtr<GdkPixbuf> pixbuf;
     if (const auto* image = std::get_if<bridge::ImageIcon>(&icon)) {
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        GError* error = nullptr;
-        if (gdk_pixbuf_loader_write(loader, image->bytes.data(), image->bytes.size(), &error) &&
-            gdk_pixbuf_loader_close(loader, &error)) {
-            pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-            if (pixbuf) g_object_ref(pixbuf);
+        auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+        GErrorPtr error;
+        if (gdk_pixbuf_loader_write(loader.get(), image->bytes.data(), image->bytes.size(), error.out()) &&
+            gdk_pixbuf_loader_close(loader.get(), error.out())) {
+            pixbuf = GObjectPtr<GdkPixbuf>::ref(gdk_pixbuf_loader_get_pixbuf(loader.get()));
         } else {
-            gdk_pixbuf_loader_close(loader, nullptr);
+            gdk_pixbuf_loader_close(loader.get(), nullptr);
         }
-        g_object_unref(loader);
-        if (!pixbuf) {
-            std::string message = std::string("invalid icon: ") + (error ? error->message : "not an image");
-            if (error) g_error_free(error);
-            return Error{message};
-        }
+        if (!pixbuf) return Error{"invalid icon: " + error.message_or("not an image")};
     } else {
         const auto& rgba = std::get<bridge::RgbaIcon>(icon);
-        GBytes* bytes = g_bytes_new(rgba.rgba.data(), rgba.rgba.size());
-        pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(rgba.width),
-                                           static_cast<int>(rgba.height), static_cast<int>(rgba.width * 4));
-        g_bytes_unref(bytes);
+        GBytesPtr bytes(g_bytes_new(rgba.rgba.data(), rgba.rgba.size()));
+        pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+            bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(rgba.width), static_cast<int>(rgba.height),
+            static_cast<int>(rgba.width * 4)));
     }
-    gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
-    return std::string("null");
+    gtk_window_set_icon(window, pixbuf.get());
+    return Answer{};
 }
 
 void set_cursor(GtkWindow* window, const char* name) {
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
     if (!gdk_window) return;
-    GdkCursor* cursor = name ? gdk_cursor_new_from_name(gdk_window_get_display(gdk_window), name) : nullptr;
-    gdk_window_set_cursor(gdk_window, cursor);
-    if (cursor) g_object_unref(cursor);
+    auto cursor = GObjectPtr<GdkCursor>::adopt(
+        name ? gdk_cursor_new_from_name(gdk_window_get_display(gdk_window), name) : nullptr);
+    gdk_window_set_cursor(gdk_window, cursor.get());
 }
 
 // The page's cursor names (CSS keywords in camel case) as the cursor theme's names.
@@ -113,60 +91,61 @@ std::string css_cursor(const std::string& name) {
 
 }  // namespace
 
-Result<std::string> manage_window(GtkWindow* window, WebKitWebView* view, bridge::SizeLimits& limits,
-                                  const bridge::WindowAction& action) {
+Result<bridge::WindowAnswer> manage_window(WindowState& state, const bridge::WindowAction& action) {
+    GtkWindow* window = state.window;
     GtkWidget* widget = GTK_WIDGET(window);
     GdkWindow* gdk_window = gtk_widget_get_window(widget);
     const int scale = gtk_widget_get_scale_factor(widget);
     const auto flag = [&action] { return std::get<bool>(action.payload); };
-    const std::string null = "null";
+    const Answer null;
 
     switch (action.op) {
-        case WindowOp::ScaleFactor: return std::to_string(scale);
+        case WindowOp::ScaleFactor: return Answer{static_cast<double>(scale)};
         case WindowOp::InnerPosition: {
             int x = 0, y = 0;
             if (gdk_window) gdk_window_get_origin(gdk_window, &x, &y);
-            return xy(x * scale, y * scale);
+            return Answer{bridge::PhysicalPosition{int64_t{x} * scale, int64_t{y} * scale}};
         }
         case WindowOp::OuterPosition: {
             GdkRectangle frame{};
             if (gdk_window) gdk_window_get_frame_extents(gdk_window, &frame);
-            return xy(frame.x * scale, frame.y * scale);
+            return Answer{bridge::PhysicalPosition{int64_t{frame.x} * scale, int64_t{frame.y} * scale}};
         }
         case WindowOp::InnerSize: {
             int w = 0, h = 0;
             gtk_window_get_size(window, &w, &h);
-            return wh(w * scale, h * scale);
+            return Answer{bridge::PhysicalSize{int64_t{w} * scale, int64_t{h} * scale}};
         }
         case WindowOp::OuterSize: {
             GdkRectangle frame{};
             if (gdk_window) gdk_window_get_frame_extents(gdk_window, &frame);
-            return wh(frame.width * scale, frame.height * scale);
+            return Answer{bridge::PhysicalSize{int64_t{frame.width} * scale, int64_t{frame.height} * scale}};
         }
-        case WindowOp::IsFullscreen: return json_bool(state_of(window) & GDK_WINDOW_STATE_FULLSCREEN);
-        case WindowOp::IsMinimized: return json_bool(state_of(window) & GDK_WINDOW_STATE_ICONIFIED);
-        case WindowOp::IsMaximized: return json_bool(state_of(window) & GDK_WINDOW_STATE_MAXIMIZED);
-        case WindowOp::IsFocused: return json_bool(gtk_window_is_active(window));
-        case WindowOp::IsDecorated: return json_bool(gtk_window_get_decorated(window));
-        case WindowOp::IsResizable: return json_bool(gtk_window_get_resizable(window));
-        case WindowOp::IsMaximizable:
-            return json_bool(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window), "corvanta-maximizable")));
-        case WindowOp::IsMinimizable:
-            return json_bool(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window), "corvanta-minimizable")));
-        case WindowOp::IsClosable: return json_bool(gtk_window_get_deletable(window));
-        case WindowOp::IsVisible: return json_bool(gtk_widget_get_visible(widget));
-        case WindowOp::Title: return json_string(gtk_window_get_title(window));
-        case WindowOp::CurrentMonitor: return monitor_json(monitor_for(window));
+        case WindowOp::IsFullscreen: return truth(state_of(window) & GDK_WINDOW_STATE_FULLSCREEN);
+        case WindowOp::IsMinimized: return truth(state_of(window) & GDK_WINDOW_STATE_ICONIFIED);
+        case WindowOp::IsMaximized: return truth(state_of(window) & GDK_WINDOW_STATE_MAXIMIZED);
+        case WindowOp::IsFocused: return truth(gtk_window_is_active(window));
+        case WindowOp::IsDecorated: return truth(gtk_window_get_decorated(window));
+        case WindowOp::IsResizable: return truth(gtk_window_get_resizable(window));
+        case WindowOp::IsMaximizable: return Answer{state.maximizable};
+        case WindowOp::IsMinimizable: return Answer{state.minimizable};
+        case WindowOp::IsClosable: return truth(gtk_window_get_deletable(window));
+        case WindowOp::IsVisible: return truth(gtk_widget_get_visible(widget));
+        case WindowOp::Title: {
+            const char* title = gtk_window_get_title(window);
+            return Answer{std::string(title ? title : "")};
+        }
+        case WindowOp::CurrentMonitor: return Answer{monitor_of(monitor_for(window))};
         case WindowOp::PrimaryMonitor:
-            return monitor_json(gdk_display_get_primary_monitor(gtk_widget_get_display(widget)));
+            return Answer{monitor_of(gdk_display_get_primary_monitor(gtk_widget_get_display(widget)))};
         case WindowOp::AvailableMonitors: {
             GdkDisplay* display = gtk_widget_get_display(widget);
-            std::string out = "[";
+            std::vector<bridge::Monitor> monitors;
             for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
-                out += (i ? "," : "") + monitor_json(gdk_display_get_monitor(display, i));
-            return out + "]";
+                if (auto monitor = monitor_of(gdk_display_get_monitor(display, i))) monitors.push_back(*monitor);
+            return Answer{std::move(monitors)};
         }
-        case WindowOp::Theme: return std::string(gtk_prefers_dark() ? "\"dark\"" : "\"light\"");
+        case WindowOp::Theme: return Answer{gtk_prefers_dark() ? Theme::Dark : Theme::Light};
 
         case WindowOp::Center: {
             int w = 0, h = 0;
@@ -191,18 +170,19 @@ Result<std::string> manage_window(GtkWindow* window, WebKitWebView* view, bridge
             return null;
         }
         case WindowOp::Print: {
-            WebKitPrintOperation* operation = webkit_print_operation_new(view);
-            webkit_print_operation_run_dialog(operation, window);
-            g_object_unref(operation);
+            auto operation = GObjectPtr<WebKitPrintOperation>::adopt(webkit_print_operation_new(state.web_view));
+            webkit_print_operation_run_dialog(operation.get(), window);
             return null;
         }
 
         case WindowOp::SetResizable: gtk_window_set_resizable(window, flag()); return null;
         case WindowOp::SetMaximizable:
-            set_wm_functions(window, flag(), GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window), "corvanta-minimizable")));
+            state.maximizable = flag();
+            apply_wm_functions(window, state.maximizable, state.minimizable);
             return null;
         case WindowOp::SetMinimizable:
-            set_wm_functions(window, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window), "corvanta-maximizable")), flag());
+            state.minimizable = flag();
+            apply_wm_functions(window, state.maximizable, state.minimizable);
             return null;
         case WindowOp::SetClosable: gtk_window_set_deletable(window, flag()); return null;
         case WindowOp::SetDecorations: gtk_window_set_decorated(window, flag()); return null;
@@ -249,8 +229,8 @@ Result<std::string> manage_window(GtkWindow* window, WebKitWebView* view, bridge
         }
         case WindowOp::SetMinSize:
         case WindowOp::SetMaxSize:
-            limits = limits.after(action);
-            apply_size_limits(window, limits);
+            state.size_limits = state.size_limits.after(action);
+            apply_size_limits(window, state.size_limits);
             return null;
         case WindowOp::SetPosition: {
             const auto& at = std::get<bridge::Position>(action.payload);
