@@ -1,4 +1,5 @@
 #include "app/rendering.hpp"
+#include "support/ascii.hpp"
 
 #include <algorithm>
 #include <initializer_list>
@@ -6,15 +7,8 @@
 namespace corvanta {
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool one_of(std::string_view value, std::initializer_list<std::string_view> names) {
-    const std::string folded = lower(value);
+    const std::string folded = ascii::lower(value);
     return std::find(names.begin(), names.end(), folded) != names.end();
 }
 

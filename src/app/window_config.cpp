@@ -5,6 +5,10 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <optional>
+
+#include "support/utf8.hpp"
+
 namespace corvanta {
 
 // Keys in a fixed order, no white space between tokens; the four size limits are written as null.
@@ -22,9 +26,9 @@ const std::string_view kWindowConfigDocument =
 bool is_valid_label(std::string_view label) {
     size_t i = 0;
     while (i < label.size()) {
-        char32_t code_point;
-        if (!window_config_detail::next_code_point(label, i, code_point)) return false;
-        const auto c = static_cast<UChar32>(code_point);
+        const std::optional<char32_t> code_point = utf8::next_valid(label, i);
+        if (!code_point) return false;
+        const auto c = static_cast<UChar32>(*code_point);
         if (c == '-' || c == '/' || c == ':' || c == '_') continue;
         if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) continue;
         const int8_t type = u_charType(c);

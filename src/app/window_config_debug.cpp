@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 
 #include "app/window_config.hpp"
 #include "app/window_config_fields.hpp"
+#include "support/utf8.hpp"
 
 namespace corvanta {
 namespace window_config_detail {
@@ -87,14 +89,14 @@ std::string quoted(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         const size_t start = i;
-        char32_t code_point;
-        if (!next_code_point(text, i, code_point)) {
+        const std::optional<char32_t> code_point = utf8::next_valid(text, i);
+        if (!code_point) {
             // Not reachable for text the reader produced; shown as U+FFFD rather than copied raw.
             out += "\\u{fffd}";
             ++i;
             continue;
         }
-        const auto c = static_cast<UChar32>(code_point);
+        const auto c = static_cast<UChar32>(*code_point);
         switch (c) {
             case '\0': out += "\\0"; continue;
             case '\t': out += "\\t"; continue;

@@ -67,39 +67,6 @@ inline constexpr std::array<Field, kFieldCount> kFields{{
      &WindowConfig::additional_browser_args, false},
 }};
 
-// Decodes the UTF-8 sequence at `i` and moves past it; false, with `i` unchanged, for a malformed one
-// (overlong forms, surrogates and values beyond U+10FFFF included).
-inline bool next_code_point(std::string_view s, size_t& i, char32_t& out) {
-    const auto lead = static_cast<uint8_t>(s[i]);
-    if (lead < 0x80) {
-        out = lead;
-        ++i;
-        return true;
-    }
-    size_t length = 0;
-    char32_t c = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1Fu, smallest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0Fu, smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07u, smallest = 0x10000;
-    } else {
-        return false;
-    }
-    if (s.size() - i < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-        const auto trail = static_cast<uint8_t>(s[i + k]);
-        if ((trail & 0xC0) != 0x80) return false;
-        c = (c << 6) | (trail & 0x3Fu);
-    }
-    if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    out = c;
-    i += length;
-    return true;
-}
-
 // Text in double quotes with debug escapes: \" \\ \n \r \t \0, \u{hex} for characters that are not printable
 // or that extend the previous grapheme; everything else as is. Input is valid UTF-8.
 std::string quoted(std::string_view text);

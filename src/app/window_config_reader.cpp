@@ -23,6 +23,7 @@
 
 #include "app/window_config.hpp"
 #include "app/window_config_fields.hpp"
+#include "support/utf8.hpp"
 
 namespace corvanta {
 namespace {
@@ -37,13 +38,6 @@ constexpr std::string_view kUntaggedMismatch = "data did not match any variant o
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_utf8(std::string_view text) {
-    size_t i = 0;
-    char32_t c;
-    while (i < text.size())
-        if (!next_code_point(text, i, c)) return false;
-    return true;
-}
 
 // A fault, with the number of bytes read when it was seen.
 struct Fault {
@@ -456,7 +450,7 @@ private:
             if (end()) return fault("EOF while parsing a string");
             const char c = text_[i_++];
             if (c == '"') {
-                if (!is_utf8(text_.substr(start, i_ - 1 - start))) return fault("invalid unicode code point");
+                if (!utf8::is_valid(text_.substr(start, i_ - 1 - start))) return fault("invalid unicode code point");
                 return std::nullopt;
             }
             if (c != '\\') return fault("control character (\\u0000-\\u001F) found while parsing a string");

@@ -1,6 +1,7 @@
 // The Dialog group: native dialogs through the port; picked paths join both path scopes.
 #include "bridge/call.hpp"
 #include "bridge/commands.hpp"
+#include "support/ascii.hpp"
 
 namespace corvanta::bridge::detail {
 namespace {
@@ -51,9 +52,7 @@ Result<SaveDialogRequest> read_save_options(const json::Value& value) {
 // "warning" and "error" in any letter case; anything else is information.
 MessageLevel level_of(const std::optional<std::string>& type) {
     if (!type) return MessageLevel::Info;
-    std::string lower = *type;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = ascii::lower(*type);
     if (lower == "warning") return MessageLevel::Warning;
     if (lower == "error") return MessageLevel::Error;
     return MessageLevel::Info;

@@ -8,6 +8,7 @@
 #include "bridge/commands.hpp"
 #include "support/random.hpp"
 #include "support/url.hpp"
+#include "support/ascii.hpp"
 
 namespace corvanta::bridge::detail {
 namespace {
@@ -241,11 +242,7 @@ std::string multipart_name(std::string_view name) {
 }
 
 bool has_header(const HeaderList& headers, std::string_view name) {
-    return std::any_of(headers.begin(), headers.end(), [&](const auto& h) {
-        return h.first.size() == name.size() && std::equal(h.first.begin(), h.first.end(), name.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               });
-    });
+    return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return ascii::iequals(h.first, name); });
 }
 
 std::vector<uint8_t> bytes_of(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -334,12 +331,6 @@ Result<HttpRequest> build_request(const State& state, RequestOptions& o) {
     return request;
 }
 
-std::string lower_ascii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string response_json(const HttpResponse& response, ResponseType type) {
     rapidjson::StringBuffer buffer;
     JsonWriter writer(buffer);
@@ -352,7 +343,7 @@ std::string response_json(const HttpResponse& response, ResponseType type) {
     // Names in lower case, in first-seen order; repeated fields joined with ", " in `headers`.
     std::vector<std::pair<std::string, std::vector<std::string>>> fields;
     for (const auto& [name, value] : response.headers) {
-        const std::string key = lower_ascii(name);
+        const std::string key = ascii::lower(name);
         auto found = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == key; });
         if (found == fields.end()) {
             fields.push_back({key, {value}});
@@ -413,18 +404,17 @@ bool is_redirect(uint16_t status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool same_name(std::string_view a, std::string_view b) { return lower_ascii(std::string(a)) == lower_ascii(std::string(b)); }
 
 void remove_headers(HeaderList& headers, std::initializer_list<std::string_view> names) {
     std::erase_if(headers, [&](const auto& h) {
-        return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return same_name(h.first, n); });
+        return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return ascii::iequals(h.first, n); });
     });
 }
 
 // A redirect status without a Location header is an answer like any other, as in the Fetch standard.
 std::optional<std::string> location_of(const HttpResponse& response) {
     for (const auto& [name, value] : response.headers)
-        if (same_name(name, "location")) return value;
+        if (ascii::iequals(name, "location")) return value;
     return std::nullopt;
 }
 

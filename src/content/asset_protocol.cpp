@@ -10,6 +10,7 @@
 #include "support/percent.hpp"
 #include "support/random.hpp"
 #include "support/url.hpp"
+#include "support/ascii.hpp"
 
 namespace corvanta::content {
 
@@ -93,7 +94,7 @@ std::string asset_rewrite(std::string_view url, bool plain_http) { return window
 
 const std::string* AssetResponse::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (equal_ignoring_ascii_case(key, name)) return &value;
+        if (ascii::iequals(key, name)) return &value;
     }
     return nullptr;
 }

@@ -1,4 +1,5 @@
 #include "content/byte_range.hpp"
+#include "support/ascii.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -67,11 +68,7 @@ std::optional<std::vector<ByteRange>> parse_byte_ranges(std::string_view value, 
 
     // bytes-unit "=": range units are compared without regard to case.
     constexpr std::string_view kUnit = "bytes=";
-    if (value.size() < kUnit.size()) return std::nullopt;
-    for (size_t i = 0; i < kUnit.size(); ++i) {
-        const char c = value[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kUnit[i]) return std::nullopt;
-    }
+    if (!ascii::istarts_with(value, kUnit)) return std::nullopt;
     value.remove_prefix(kUnit.size());
 
     // 1#( byte-range-spec / suffix-byte-range-spec ), read as RFC 7230, section 7 asks of recipients:

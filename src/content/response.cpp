@@ -1,18 +1,13 @@
 #include "content/response.hpp"
+#include "support/ascii.hpp"
 
 #include <algorithm>
 
 namespace corvanta::content {
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 const std::string* Response::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (equal_ignoring_ascii_case(key, name)) return &value;
+        if (ascii::iequals(key, name)) return &value;
     }
     return nullptr;
 }

@@ -20,9 +20,6 @@ struct Response {
     const std::string* header(std::string_view name) const;
 };
 
-// Header names and similar tokens compare without regard to ASCII case.
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
-
 // The reason phrase of RFC 9110, section 15, for the statuses the handlers send; "" for others.
 std::string_view reason_phrase(int status);
 

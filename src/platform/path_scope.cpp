@@ -12,21 +12,12 @@
 #include <mutex>
 
 #include "support/utf8.hpp"
+#include "support/ascii.hpp"
 
 namespace corvanta::bridge {
 
 namespace {
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool is_drive(std::string_view s) {
     return s.size() == 2 && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')) && s[1] == ':';
@@ -104,7 +95,7 @@ PathParts split_path(std::string_view path, const PathRules& rules) {
                 const bool verbatim = path[2] == '?';
                 i = n == 3 ? 3 : 4;
                 const std::string_view first = component(i);
-                if (verbatim && ascii_iequals(first, "UNC")) {
+                if (verbatim && ascii::iequals(first, "UNC")) {
                     skip_separator(i);
                     const std::string_view server = component(i);
                     skip_separator(i);

@@ -8,6 +8,7 @@
 #include "support/url.hpp"
 
 #include "support/url_detail.hpp"
+#include "support/utf8.hpp"
 
 #include <array>
 #include <climits>
@@ -19,7 +20,6 @@ namespace corvanta::url {
 namespace {
 
 using detail::append_encoded;
-using detail::ascii_lower;
 using detail::is_ascii_alpha;
 using detail::is_ascii_digit;
 
@@ -248,8 +248,8 @@ struct Parser {
             high_bits |= b;
             tabs |= static_cast<uint64_t>(b == '\t' || b == '\n' || b == '\r');
         }
-        if ((high_bits & kHighs) != 0 && detail::utf8_valid_prefix(raw) != raw.size()) {
-            detail::append_utf8_repaired(repaired, raw);
+        if ((high_bits & kHighs) != 0 && !utf8::is_valid(raw)) {
+            repaired += utf8::repair(raw);
             raw = repaired;
         }
         if (!tabs) return raw;
@@ -319,7 +319,7 @@ bool Parser::run(std::string_view raw, const Url* base) {
         switch (state) {
             case State::SchemeStart:
                 if (is_ascii_alpha(c)) {
-                    scheme.push_back(ascii_lower(static_cast<char>(c)));
+                    scheme.push_back(ascii::lower(static_cast<char>(c)));
                     state = State::Scheme;
                 } else {
                     state = State::NoScheme;
@@ -330,7 +330,7 @@ bool Parser::run(std::string_view raw, const Url* base) {
             case State::Scheme: {
                 const ptrdiff_t run_begin = p;
                 c = at(p = scan(s, p, n, kStopSchemeEnd));
-                for (char ch : view(run_begin, p)) scheme.push_back(ascii_lower(ch));
+                for (char ch : view(run_begin, p)) scheme.push_back(ascii::lower(ch));
                 if (c != ':') {
                     // Not a scheme after all: start over without one.
                     scheme.clear();

@@ -1,6 +1,7 @@
-// Internals shared by the URL parser's files: percent-encode sets, UTF-8 checks, the host parser.
+// Internals shared by the URL parser's files: percent-encode sets and the host parser.
 #pragma once
 
+#include "support/ascii.hpp"
 #include "support/url.hpp"
 
 #include <array>
@@ -75,14 +76,6 @@ inline bool is_ascii_hex_digit(int c) {
     return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
 inline int hex_value(int c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
-
-// Length of the longest prefix of `in` that is well-formed UTF-8.
-size_t utf8_valid_prefix(std::string_view in);
-
-// Appends `in` to `out` with every ill-formed UTF-8 subsequence replaced by U+FFFD, as the WHATWG
-// Encoding Standard's UTF-8 decoder does (https://encoding.spec.whatwg.org/#utf-8-decoder).
-void append_utf8_repaired(std::string& out, std::string_view in);
 
 // https://url.spec.whatwg.org/#concept-host-parser
 // Writes the serialised host to `out` (cleared first) and its kind to `kind`; false on failure.

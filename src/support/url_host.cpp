@@ -1,5 +1,6 @@
 // Hosts of the WHATWG URL Standard: domains (UTS 46 through ICU), IPv4, IPv6 and opaque hosts.
 #include "support/url_detail.hpp"
+#include "support/utf8.hpp"
 
 #include <unicode/uidna.h>
 
@@ -11,57 +12,6 @@
 namespace corvanta::url::detail {
 
 namespace {
-
-// https://encoding.spec.whatwg.org/#utf-8-decoder, reporting where each ill-formed subsequence ends.
-// Calls `valid(begin, end)` for well-formed runs and `invalid()` once per U+FFFD the decoder emits.
-template <typename Valid, typename Invalid>
-void decode_utf8(std::string_view in, Valid&& valid, Invalid&& invalid) {
-    size_t i = 0, run = 0;
-    const size_t n = in.size();
-    while (i < n) {
-        const auto b = static_cast<unsigned char>(in[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t needed = 0;
-        unsigned char lower = 0x80, upper = 0xbf;
-        if (b >= 0xc2 && b <= 0xdf) {
-            needed = 1;
-        } else if (b >= 0xe0 && b <= 0xef) {
-            needed = 2;
-            if (b == 0xe0) lower = 0xa0;
-            if (b == 0xed) upper = 0x9f;
-        } else if (b >= 0xf0 && b <= 0xf4) {
-            needed = 3;
-            if (b == 0xf0) lower = 0x90;
-            if (b == 0xf4) upper = 0x8f;
-        } else {
-            valid(run, i);
-            invalid();
-            run = ++i;
-            continue;
-        }
-        size_t j = i + 1, seen = 0;
-        while (seen < needed && j < n) {
-            const auto cb = static_cast<unsigned char>(in[j]);
-            if (cb < lower || cb > upper) break;
-            lower = 0x80;
-            upper = 0xbf;
-            ++seen;
-            ++j;
-        }
-        if (seen == needed) {
-            i = j;
-            continue;
-        }
-        // The bytes consumed so far form one maximal subpart; the offending byte is read again.
-        valid(run, i);
-        invalid();
-        run = i = j;
-    }
-    valid(run, n);
-}
 
 enum Forbidden : uint8_t { kForbiddenHost = 1, kForbiddenDomain = 2 };
 
@@ -371,12 +321,12 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
         const auto b = static_cast<unsigned char>(domain[i]);
         high_bits |= b;
         forbidden |= kForbidden[b];
-        out[i] = ascii_lower(static_cast<char>(b));
+        out[i] = ascii::lower(static_cast<char>(b));
     }
     if ((high_bits & 0x80) != 0) {
         // The standard decodes with U+FFFD for bad bytes; failing at once is equivalent, since UTS 46
         // rejects U+FFFD.
-        if (utf8_valid_prefix(domain) != domain.size() || !uts46_to_ascii(domain, out)) return false;
+        if (!utf8::is_valid(domain) || !uts46_to_ascii(domain, out)) return false;
         forbidden = 0;
         for (char ch : out) forbidden |= kForbidden[static_cast<unsigned char>(ch)];
     }
@@ -384,24 +334,6 @@ bool domain_to_ascii(std::string_view domain, std::string& out) {
 }
 
 }  // namespace
-
-size_t utf8_valid_prefix(std::string_view in) {
-    size_t end = in.size();
-    bool bad = false;
-    decode_utf8(
-        in,
-        [&](size_t, size_t until) {
-            if (!bad) end = until;
-        },
-        [&] { bad = true; });
-    return end;
-}
-
-void append_utf8_repaired(std::string& out, std::string_view in) {
-    decode_utf8(
-        in, [&](size_t from, size_t until) { out.append(in.data() + from, until - from); },
-        [&] { out.append("\xEF\xBF\xBD"); });
-}
 
 bool parse_host(std::string_view input, bool is_opaque, std::string& out, HostKind& kind,
                 std::string& scratch) {

@@ -101,13 +101,11 @@ bool is_valid(std::string_view text) {
     return true;
 }
 
-char32_t decode_next(std::string_view text, size_t& pos) {
-    const size_t length = sequence_length(text, pos);
+namespace {
+
+// The code point of the well-formed sequence of `length` bytes at text[pos].
+char32_t decode_at(std::string_view text, size_t pos, size_t length) {
     const auto b0 = static_cast<unsigned char>(text[pos]);
-    if (length == 0) {
-        ++pos;
-        return kEscapeBase + b0;
-    }
     char32_t cp = 0;
     switch (length) {
         case 1: cp = b0; break;
@@ -118,6 +116,23 @@ char32_t decode_next(std::string_view text, size_t& pos) {
     for (size_t i = 1; i < length; ++i) {
         cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3Fu);
     }
+    return cp;
+}
+
+}  // namespace
+
+std::optional<char32_t> next_valid(std::string_view text, size_t& pos) {
+    const size_t length = pos < text.size() ? sequence_length(text, pos) : 0;
+    if (length == 0) return std::nullopt;
+    const char32_t cp = decode_at(text, pos, length);
+    pos += length;
+    return cp;
+}
+
+char32_t decode_next(std::string_view text, size_t& pos) {
+    const size_t length = sequence_length(text, pos);
+    if (length == 0) return kEscapeBase + static_cast<unsigned char>(text[pos++]);
+    const char32_t cp = decode_at(text, pos, length);
     pos += length;
     return cp;
 }

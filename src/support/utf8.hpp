@@ -3,6 +3,7 @@
 // text holds), and encoding writes such a code point back as that byte. Round trips are exact.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ bool is_valid(std::string_view text);
 // subsequence becomes one U+FFFD, as the UTF-8 decoder of the WHATWG Encoding Standard does
 // (https://encoding.spec.whatwg.org/#utf-8-decoder). A byte order mark is kept as text.
 std::string repair(std::string_view text);
+
+// Decodes the well-formed sequence at text[pos] and advances pos past it; none, with pos unchanged, when the
+// bytes there are not one.
+std::optional<char32_t> next_valid(std::string_view text, size_t& pos);
 
 // Decodes one code point at text[pos]; returns it and advances pos past it.
 char32_t decode_next(std::string_view text, size_t& pos);
