@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "bridge/call.hpp"
 #include "support/random.hpp"
 #include "support/utf8.hpp"
 
@@ -108,36 +109,7 @@ Result<PageScriptNames> make_names() {
 
 Result<std::string> js_string(std::string_view text) {
     if (!utf8::is_valid(text)) return make_error("text is not well-formed UTF-8");
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escape[7];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                    out += escape;
-                } else if (c == '\xe2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
-                           (text[i + 2] == '\xa8' || text[i + 2] == '\xa9')) {
-                    // U+2028 and U+2029 end a line in scripts older than ES2019.
-                    out += text[i + 2] == '\xa8' ? "\\u2028" : "\\u2029";
-                    i += 2;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-    return out;
+    return json_string(text);
 }
 
 Result<PageScriptNames> page_script_names() {

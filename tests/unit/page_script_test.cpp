@@ -48,7 +48,7 @@ TEST(JsString, EscapesWhatWouldEndOrBendTheLiteralAndReadsBackAsJson) {
         {"", R"("")"},
         {R"(say "hi" \ there)", R"("say \"hi\" \\ there")"},
         {"a\nb\rc\td\be\ff", R"("a\nb\rc\td\be\ff")"},
-        {std::string_view("\x01\x1f\0", 3), R"("\u0001\u001f\u0000")"},
+        {std::string_view("\x01\x1f\0", 3), R"("\u0001\u001F\u0000")"},
         {"\xe2\x80\xa8|\xe2\x80\xa9", R"("\u2028|\u2029")"},
         // Other text outside ASCII stays as it is, also characters next to the line separators.
         {"\xc3\xa9\xe2\x80\xa7\xf0\x9f\x98\x80</script>", "\"\xc3\xa9\xe2\x80\xa7\xf0\x9f\x98\x80</script>\""},
