@@ -14,6 +14,7 @@
 
 #include "bridge/call.hpp"
 #include "bridge/commands.hpp"
+#include "platform/file.hpp"
 #include "platform/no_follow.hpp"
 #include "platform/path_ops.hpp"
 
@@ -115,17 +116,18 @@ int write_fully(int fd, const uint8_t* data, size_t size) {
 
 Result<std::vector<uint8_t>> read_regular_file(const Target& target) {
     const std::string context = "path: " + target.shown;
-    // O_NONBLOCK: a FIFO would otherwise hold the worker until a writer comes; it is refused below.
-    auto file = no_follow::open(target.form, O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (!file) return io_failure(context, file.error());
-    struct stat info {};
-    if (::fstat(file->get(), &info) != 0) return io_failure(context, errno);
-    if (auto refused = refuse_special(context, info); !refused) return refused.error();
+    auto file = file::ReadOnlyFile::open(target.form);
+    if (!file) {
+        const file::OpenFailure& failure = file.error();  // worded as refuse_special words it
+        if (failure.step == file::OpenFailure::Step::NotRegular && failure.code == 0)
+            return with_context(context, "not a regular file");
+        return io_failure(context, failure.code);
+    }
     std::vector<uint8_t> bytes;
-    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+    if (file->size() > 0) bytes.reserve(static_cast<size_t>(file->size()));
     uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file->get(), buffer, sizeof buffer);
+    for (;;) {  // to the end as it is now, which may lie past the length it had when opened
+        const ssize_t n = ::read(file->descriptor(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return io_failure(context, errno);
         if (n == 0) break;

@@ -18,20 +18,38 @@ Error system_error(std::string what, int code) { return Error{std::move(what) + 
 
 }  // namespace
 
-Result<ReadOnlyFile> ReadOnlyFile::open_regular(const std::string& path) {
+Result<ReadOnlyFile, OpenFailure> ReadOnlyFile::adopt(no_follow::Fd opened) {
+    struct stat st {};
+    if (::fstat(opened.get(), &st) != 0) return OpenFailure{OpenFailure::Step::Examine, errno};
+    if (!S_ISREG(st.st_mode)) return OpenFailure{OpenFailure::Step::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0};
+    return ReadOnlyFile(opened.release(), static_cast<uint64_t>(st.st_size));
+}
+
+static Error in_words(const OpenFailure& failure, const std::string& path) {
+    switch (failure.step) {
+        case OpenFailure::Step::Open: return system_error("cannot open " + path, failure.code);
+        case OpenFailure::Step::Examine: return system_error("cannot examine " + path, failure.code);
+        case OpenFailure::Step::NotRegular: break;
+    }
+    return Error{"not a regular file: " + path};
+}
+
+Result<ReadOnlyFile, OpenFailure> ReadOnlyFile::open(const std::string& path) {
     auto opened = no_follow::open(path, kOpenFlags);
-    if (!opened) return system_error("cannot open " + path, opened.error().code);
-    return adopt_regular(std::move(opened).value(), path);
+    if (!opened) return OpenFailure{OpenFailure::Step::Open, opened.error().code};
+    return adopt(std::move(opened).value());
+}
+
+Result<ReadOnlyFile> ReadOnlyFile::open_regular(const std::string& path) {
+    auto file = open(path);
+    if (!file) return in_words(file.error(), path);
+    return std::move(file).value();
 }
 
 Result<ReadOnlyFile> ReadOnlyFile::adopt_regular(no_follow::Fd opened, const std::string& path) {
-    struct stat st {};
-    if (::fstat(opened.get(), &st) != 0) {
-        const int code = errno;
-        return system_error("cannot examine " + path, code);
-    }
-    if (!S_ISREG(st.st_mode)) return Error{"not a regular file: " + path};
-    return ReadOnlyFile(opened.release(), static_cast<uint64_t>(st.st_size));
+    auto file = adopt(std::move(opened));
+    if (!file) return in_words(file.error(), path);
+    return std::move(file).value();
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept

@@ -13,12 +13,20 @@
 
 namespace corvanta::file {
 
+// Why a path did not open as a regular file, for callers that word the failure themselves.
+struct OpenFailure {
+    enum class Step : uint8_t { Open, Examine, NotRegular } step;
+    int code;  // the system's error number; EISDIR for a folder, 0 for anything else that is not a file
+};
+
 class ReadOnlyFile {
 public:
     // Opens path for reading, refusing anything but a regular file: a folder, a FIFO, a device or a
     // socket fails instead of blocking or reading without end. No symbolic link is followed in any
     // component, so callers pass a path they have already resolved (and checked), and a link swapped in
     // since makes the open fail.
+    static Result<ReadOnlyFile, OpenFailure> open(const std::string& path);
+    // The same, with the failure in words that name path.
     static Result<ReadOnlyFile> open_regular(const std::string& path);
 
     // The flags open_regular opens with, and its second half for a caller that opened the path itself
@@ -36,12 +44,16 @@ public:
 
     // The length when the file was opened.
     uint64_t size() const { return size_; }
+    // For reading in order, by a caller that is the only reader.
+    int descriptor() const { return fd_; }
 
     // Reads up to out.size() bytes at offset without moving any shared position, so concurrent readers
     // need no lock. Fewer bytes only at the end of the file; 0 at or beyond it.
     Result<size_t> read_at(uint64_t offset, std::span<uint8_t> out) const;
 
 private:
+    // What a descriptor opened with kOpenFlags turns out to be: the file, or why it is not one.
+    static Result<ReadOnlyFile, OpenFailure> adopt(no_follow::Fd opened);
     ReadOnlyFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
 
     int fd_ = -1;
