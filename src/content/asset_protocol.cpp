@@ -134,8 +134,8 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
     auto file = std::make_shared<const file::ReadOnlyFile>(std::move(*opened).value());
     const uint64_t length = file->size();
 
-    uint8_t prefix_bytes[kContentTypePrefixLength];
-    const std::span<uint8_t> leading(prefix_bytes, static_cast<size_t>(std::min<uint64_t>(length, kContentTypePrefixLength)));
+    uint8_t prefix_bytes[kSniffedLength];
+    const std::span<uint8_t> leading(prefix_bytes, static_cast<size_t>(std::min<uint64_t>(length, kSniffedLength)));
     Result<size_t> read = file->read_at(0, leading);
     if (!read) return read.error();
     if (*read != leading.size()) return Error{"the file shrank while it was read: " + path};

@@ -25,8 +25,6 @@ inline constexpr std::string_view kAssetScheme = "asset";
 
 // At most this much file content per range of a range answer.
 inline constexpr uint64_t kMaxRangeLength = 1000 * 1024;
-// The leading bytes of a file that decide its content type.
-inline constexpr size_t kContentTypePrefixLength = 8192;
 // At most this many parts in a multipart answer (Apache's default MaxRanges); a request for more gets the
 // whole file. See multipart_ranges().
 inline constexpr size_t kMaxRangeParts = 200;

@@ -9,10 +9,6 @@ namespace {
 
 using Bytes = std::span<const uint8_t>;
 
-// The sniffer reads at most this much, like the resource header of
-// https://mimesniff.spec.whatwg.org/#read-the-resource-header.
-constexpr size_t kHeaderLimit = 1445;
-
 bool starts_with(Bytes bytes, std::string_view magic, size_t at = 0) {
     if (bytes.size() < at + magic.size()) return false;
     return std::equal(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -95,7 +91,7 @@ std::optional<std::string_view> sniff_text(Bytes bytes) {
 }  // namespace
 
 std::optional<std::string_view> sniff_content_type(std::span<const uint8_t> body_prefix) {
-    Bytes b = body_prefix.first(std::min(body_prefix.size(), kHeaderLimit));
+    Bytes b = body_prefix.first(std::min(body_prefix.size(), kSniffedLength));
 
     // Pictures.
     if (starts_with(b, "\x89PNG\r\n\x1A\n")) return "image/png";

@@ -2,12 +2,17 @@
 // table that decides when the sniffer recognises nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 
 namespace corvanta::content {
+
+// The sniffer reads at most this much, like the resource header of
+// https://mimesniff.spec.whatwg.org/#read-the-resource-header; callers need read no more.
+inline constexpr size_t kSniffedLength = 1445;
 
 // What the leading bytes of a body say about its type. "text/plain" means the text carries no type of its
 // own (a byte order mark, a "#!" line), so the caller decides by other means. Nothing when unrecognised.
