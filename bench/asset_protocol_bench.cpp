@@ -61,14 +61,14 @@ struct Fixture {
             if (::pread(fd, warm.data(), warm.size(), static_cast<off_t>(at)) <= 0) std::abort();
         }
 
-        bridge::Environment env;
+        platform::Environment env;
         env.variable = [home = root + "/home"](std::string_view name) -> std::optional<std::string> {
             if (name == "HOME") return home;
             return std::nullopt;
         };
-        auto built = bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(),
-                                          bridge::base_directory_resolver(Platform::Linux, env, kAppIdentifier),
-                                          bridge::real_file_system());
+        auto built = bridge::build_scopes(build_manifest().bridge, platform::linux_path_rules(),
+                                          platform::base_directory_resolver(Platform::Linux, env, kAppIdentifier),
+                                          platform::real_file_system());
         if (!built.ok()) std::abort();
         scopes = std::move(built).value();
         handler.emplace(*scopes.asset_protocol, "http://127.0.0.1:47830");

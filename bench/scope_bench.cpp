@@ -12,7 +12,7 @@
 #include "platform/path_scope.hpp"
 #include "support/glob.hpp"
 
-using namespace corvanta::bridge;
+using namespace corvanta::platform;
 
 namespace {
 

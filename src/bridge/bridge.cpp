@@ -158,7 +158,7 @@ void dispatch(const std::shared_ptr<State>& state, const std::string& label, Cal
 }  // namespace
 
 BridgeConfig bridge_config(const StartupContext& context, std::string invoke_key, Scopes& scopes,
-                           PathScope::Resolver base_directory, PageScriptNames page_names) {
+                           platform::PathScope::Resolver base_directory, PageScriptNames page_names) {
     const Manifest& manifest = context.manifest;
     BridgeConfig config;
     config.invoke_key = std::move(invoke_key);
@@ -369,17 +369,17 @@ std::string to_json(const json::Value& value) {
     return text_of(buffer);
 }
 
-std::optional<std::string> resolve_in_base(const State& state, BaseDirectory dir, std::string_view path) {
+std::optional<std::string> resolve_in_base(const State& state, platform::BaseDirectory dir, std::string_view path) {
     if (!state.config.base_directory) return std::nullopt;
     const auto base = state.config.base_directory(dir);
     if (!base) return std::nullopt;
-    return path_ops::join_base(*base, path);
+    return platform::path_ops::join_base(*base, path);
 }
 
-Result<BaseDirectory> read_base_directory(const json::Value& value) {
+Result<platform::BaseDirectory> read_base_directory(const json::Value& value) {
     auto number = json::read_u16(value);
     if (!number) return number.error();
-    if (auto dir = base_directory_from_number(*number)) return *dir;
+    if (auto dir = platform::base_directory_from_number(*number)) return *dir;
     return json::invalid_value(value, "a base directory number from 1 to 25");
 }
 

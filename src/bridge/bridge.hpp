@@ -42,9 +42,9 @@ struct BridgeConfig {
     std::vector<std::string> http_scope;
     PageScriptNames page_names;  // the dispatcher and registry globals of the bridge script
     // Both outlive the bridge; file dialogs add to both.
-    PathScope* file_access = nullptr;
-    PathScope* asset_protocol = nullptr;
-    PathScope::Resolver base_directory;
+    platform::PathScope* file_access = nullptr;
+    platform::PathScope* asset_protocol = nullptr;
+    platform::PathScope::Resolver base_directory;
     // One line each, without line end: the calls dropped for their key.
     std::function<void(std::string_view)> diagnostics;
     // The folder the Path group's "resolve" starts from; none when unknown (then "/").
@@ -54,7 +54,7 @@ struct BridgeConfig {
 // The product's settings: the start-up context's manifest, package and shell-open pattern, the scopes built
 // from it, the system's base directories, standard error for diagnostics.
 BridgeConfig bridge_config(const StartupContext& context, std::string invoke_key, Scopes& scopes,
-                           PathScope::Resolver base_directory, PageScriptNames page_names);
+                           platform::PathScope::Resolver base_directory, PageScriptNames page_names);
 
 // Where a call message comes from: the posting window, and the address of its top document as it was when
 // that document committed (never the address of a navigation still pending).

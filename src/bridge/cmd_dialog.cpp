@@ -64,7 +64,7 @@ Result<std::vector<std::string>> read_two_labels(const json::Value& value) {
     return json::read_strings(value);
 }
 
-void add_picked(const State& state, const std::string& path, Added kind) {
+void add_picked(const State& state, const std::string& path, platform::Added kind) {
     // A path the scopes cannot take stays unreadable; the dialog's answer is still the user's choice.
     (void)add_to_both(*state.config.file_access, *state.config.asset_protocol, path, kind);
 }
@@ -83,14 +83,14 @@ Outcome run_dialog(const Invocation& call, std::string_view command, const json:
         return MainStep([state, parent, options = std::move(options)](Reply reply) mutable {
             const bool multiple = options.request.multiple;
             const bool directory = options.request.directory;
-            const Added folder_kind = options.recursive ? Added::FolderRecursive : Added::Folder;
+            const platform::Added folder_kind = options.recursive ? platform::Added::FolderRecursive : platform::Added::Folder;
             state->port.open_dialog(
                 parent, std::move(options.request),
                 [state, reply, multiple, directory, folder_kind](Result<std::vector<std::string>> picked) {
                     if (!picked) return reply.fail(picked.error().message);
                     if (picked->empty()) return reply.succeed(json_null());
                     for (const std::string& path : *picked)
-                        add_picked(*state, path, directory ? folder_kind : Added::File);
+                        add_picked(*state, path, directory ? folder_kind : platform::Added::File);
                     if (!multiple) return reply.succeed(json_string(picked->front()));
                     rapidjson::StringBuffer buffer;
                     JsonWriter writer(buffer);
@@ -112,7 +112,7 @@ Outcome run_dialog(const Invocation& call, std::string_view command, const json:
             state->port.save_dialog(parent, std::move(request), [state, reply](Result<std::optional<std::string>> chosen) {
                 if (!chosen) return reply.fail(chosen.error().message);
                 if (!*chosen) return reply.succeed(json_null());
-                add_picked(*state, **chosen, Added::File);
+                add_picked(*state, **chosen, platform::Added::File);
                 reply.succeed(json_string(**chosen));
             });
         });

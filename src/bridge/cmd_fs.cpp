@@ -24,7 +24,7 @@ namespace {
 constexpr char kTraversal[] = "cannot traverse directory, rewrite the path without the use of `../`";
 
 struct FsOptions {
-    std::optional<BaseDirectory> dir;
+    std::optional<platform::BaseDirectory> dir;
     bool append = false;
     bool recursive = false;
 };
@@ -33,7 +33,7 @@ json::Reader<FsOptions> options_reader(bool with_append, bool with_recursive) {
     return [=](const json::Value& value) -> Result<FsOptions> {
         FsOptions options;
         json::Fields fields(with_recursive ? "DirOperationOptions" : "FileOperationOptions");
-        fields.optional<BaseDirectory>("dir", options.dir, read_base_directory);
+        fields.optional<platform::BaseDirectory>("dir", options.dir, read_base_directory);
         if (with_append) fields.defaulted<bool>("append", options.append, json::read_bool);
         if (with_recursive) fields.defaulted<bool>("recursive", options.recursive, json::read_bool);
         if (auto read = fields.read(value); !read) return read.error();
@@ -42,12 +42,12 @@ json::Reader<FsOptions> options_reader(bool with_append, bool with_recursive) {
 }
 
 // A path argument: a string without a ".." component.
-json::Reader<std::string> path_reader(const PathRules& rules) {
-    const std::string_view separators = rules.style == PathStyle::Windows ? "/\\" : "/";
+json::Reader<std::string> path_reader(const platform::PathRules& rules) {
+    const std::string_view separators = rules.style == platform::PathStyle::Windows ? "/\\" : "/";
     return [separators](const json::Value& value) -> Result<std::string> {
         if (!value.IsString()) return json::invalid_type(value, "path string");
         std::string path(value.GetString(), value.GetStringLength());
-        if (path_ops::has_parent_component(path, separators)) return Error{kTraversal};
+        if (platform::path_ops::has_parent_component(path, separators)) return Error{kTraversal};
         return path;
     };
 }
@@ -76,11 +76,11 @@ Result<Target> checked(const State& state, const std::string& path, const std::o
     if (options && options->dir) {
         auto joined = resolve_in_base(state, *options->dir, path);
         if (!joined)
-            return with_context("path: " + path + ", base dir: " + std::string(variable_name(*options->dir)),
+            return with_context("path: " + path + ", base dir: " + std::string(platform::variable_name(*options->dir)),
                                 kUnknownBaseDirectory);
         resolved = std::move(*joined);
     }
-    const PathScope& scope = *state.config.file_access;
+    const platform::PathScope& scope = *state.config.file_access;
     std::optional<std::string> form =
         final_link == FinalLink::Followed ? scope.allowed_form(resolved) : scope.allowed_entry(resolved);
     if (!form) return Error{"path not allowed on the configured scope: " + resolved};
@@ -234,7 +234,7 @@ Result<Ok> write_dir(JsonWriter& writer, const std::string& shown, no_follow::Fd
 
     writer.StartArray();
     for (const std::string& name : names) {
-        const std::string child = path_ops::join_base(shown, name);
+        const std::string child = platform::path_ops::join_base(shown, name);
         writer.StartObject();
         writer.Key("path");
         write_string(writer, child);

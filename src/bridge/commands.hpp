@@ -148,10 +148,10 @@ inline std::string text_of(const rapidjson::StringBuffer& buffer) {
 std::string to_json(const json::Value& value);
 
 // The base directory's folder joined with path; none when the folder cannot be determined.
-std::optional<std::string> resolve_in_base(const State& state, BaseDirectory dir, std::string_view path);
+std::optional<std::string> resolve_in_base(const State& state, platform::BaseDirectory dir, std::string_view path);
 
 // Reads a base-directory number: "invalid value: integer `26`, expected a base directory number from 1 to 25".
-Result<BaseDirectory> read_base_directory(const json::Value& value);
+Result<platform::BaseDirectory> read_base_directory(const json::Value& value);
 
 }  // namespace detail
 }  // namespace corvanta::bridge

@@ -7,10 +7,10 @@
 #include "content/byte_range.hpp"
 #include "content/content_type.hpp"
 #include "platform/no_follow.hpp"
+#include "support/ascii.hpp"
 #include "support/percent.hpp"
 #include "support/random.hpp"
 #include "support/url.hpp"
-#include "support/ascii.hpp"
 
 namespace corvanta::content {
 
@@ -69,7 +69,7 @@ Result<std::string> multipart_boundary() {
 // A path that holds no link is its own resolved form: opened as written without following any link, it
 // has the verdict on its written form, and the disk is not asked for its resolved name first. Every other
 // path takes the long way.
-std::optional<Result<file::ReadOnlyFile>> open_allowed(const bridge::PathScope& scope, const std::string& path) {
+std::optional<Result<file::ReadOnlyFile>> open_allowed(const platform::PathScope& scope, const std::string& path) {
     if (const std::optional<std::string> literal = scope.allowed_if_canonical(path)) {
         auto fd = no_follow::open(*literal, file::ReadOnlyFile::kOpenFlags);
         if (fd) return file::ReadOnlyFile::adopt_regular(std::move(fd).value(), *literal);
@@ -105,7 +105,7 @@ bool asset_requester_is_local(const AssetRequester& requester, const LocalAddres
            (!requester.referer || local.contains(*requester.referer));
 }
 
-AssetRequestHandler::AssetRequestHandler(const bridge::PathScope& scope, std::string window_origin)
+AssetRequestHandler::AssetRequestHandler(const platform::PathScope& scope, std::string window_origin)
     : scope_(scope), window_origin_(std::move(window_origin)) {}
 
 Result<AssetResponse> AssetRequestHandler::handle(const AssetRequester& requester, const LocalAddress& local,

@@ -68,7 +68,7 @@ bool asset_requester_is_local(const AssetRequester& requester, const LocalAddres
 // handler. Nothing is kept between requests.
 class AssetRequestHandler {
 public:
-    AssetRequestHandler(const bridge::PathScope& scope, std::string window_origin);
+    AssetRequestHandler(const platform::PathScope& scope, std::string window_origin);
 
     // url is in the scheme's own form, after the Windows rewrite; range is the value of the request's
     // "range" header when it has one. Method and body play no part.
@@ -88,7 +88,7 @@ public:
     const std::string& window_origin() const { return window_origin_; }
 
 private:
-    const bridge::PathScope& scope_;
+    const platform::PathScope& scope_;
     std::string window_origin_;
 };
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace corvanta::bridge {
+namespace corvanta::platform {
 
 namespace {
 
@@ -289,4 +289,4 @@ Environment system_environment() {
     return env;
 }
 
-}  // namespace corvanta::bridge
+}  // namespace corvanta::platform

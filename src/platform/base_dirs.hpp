@@ -11,7 +11,7 @@
 
 #include "platform/platform.hpp"
 
-namespace corvanta::bridge {
+namespace corvanta::platform {
 
 enum class BaseDirectory : uint8_t {
     Audio = 1,
@@ -89,4 +89,4 @@ struct WebViewFolders {
 };
 std::optional<WebViewFolders> web_view_folders(Platform platform, const Environment& env, std::string_view identifier);
 
-}  // namespace corvanta::bridge
+}  // namespace corvanta::platform

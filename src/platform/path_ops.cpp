@@ -1,6 +1,6 @@
 #include "platform/path_ops.hpp"
 
-namespace corvanta::bridge::path_ops {
+namespace corvanta::platform::path_ops {
 namespace {
 
 // Components as the platform sees them: root, then the names with "" and "." dropped, except a leading "."
@@ -140,4 +140,4 @@ bool has_parent_component(std::string_view path, std::string_view separators) {
     return false;
 }
 
-}  // namespace corvanta::bridge::path_ops
+}  // namespace corvanta::platform::path_ops

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvanta::bridge::path_ops {
+namespace corvanta::platform::path_ops {
 
 // "." and ".." resolved lexically, doubled separators merged; a trailing separator stays; "" is ".".
 std::string normalize(std::string_view path);
@@ -31,4 +31,4 @@ bool is_absolute(std::string_view path);
 // Whether a component of path (split at the given separators) is "..".
 bool has_parent_component(std::string_view path, std::string_view separators = "/");
 
-}  // namespace corvanta::bridge::path_ops
+}  // namespace corvanta::platform::path_ops

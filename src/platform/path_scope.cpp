@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <mutex>
 
-#include "support/utf8.hpp"
 #include "support/ascii.hpp"
+#include "support/utf8.hpp"
 
-namespace corvanta::bridge {
+namespace corvanta::platform {
 
 namespace {
 
@@ -427,4 +427,4 @@ size_t PathScope::allowed_pattern_count() const {
     return allowed_.globs.size() + allowed_.paths.size() + allowed_.children_of.size() + allowed_.below.size();
 }
 
-}  // namespace corvanta::bridge
+}  // namespace corvanta::platform

@@ -23,7 +23,7 @@
 #include "support/glob.hpp"
 #include "support/result.hpp"
 
-namespace corvanta::bridge {
+namespace corvanta::platform {
 
 enum class PathStyle : uint8_t { Windows, Posix };
 
@@ -158,4 +158,4 @@ private:
 // The manifest's variables resolved for one platform and application identifier.
 PathScope::Resolver base_directory_resolver(Platform platform, Environment env, std::string identifier);
 
-}  // namespace corvanta::bridge
+}  // namespace corvanta::platform

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace corvanta::bridge {
+namespace corvanta::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,4 +51,4 @@ std::vector<std::string> move_web_view_entries(const std::string& from, const st
     return failures;
 }
 
-}  // namespace corvanta::bridge
+}  // namespace corvanta::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace corvanta::bridge {
+namespace corvanta::platform {
 
 // Moves each of the web view's entries that `from` holds and `to` lacks (an entry present in both stays
 // where it is: nothing is overwritten or deleted), renaming where both folders share a file system and
@@ -13,4 +13,4 @@ namespace corvanta::bridge {
 // line for each entry that could not be moved.
 std::vector<std::string> move_web_view_entries(const std::string& from, const std::string& to);
 
-}  // namespace corvanta::bridge
+}  // namespace corvanta::platform

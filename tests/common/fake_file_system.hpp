@@ -13,18 +13,18 @@
 
 namespace corvanta::testing {
 
-class FakeFileSystem final : public bridge::FileSystem {
+class FakeFileSystem final : public platform::FileSystem {
 public:
-    explicit FakeFileSystem(bridge::PathRules rules) : rules_(rules) {}
+    explicit FakeFileSystem(platform::PathRules rules) : rules_(rules) {}
 
     // path and every folder above it; canonical forms are the long form on Windows rules.
     void add_tree(const std::string& path) {
-        bridge::PathParts parts = bridge::split_path(path, rules_);
+        platform::PathParts parts = platform::split_path(path, rules_);
         const size_t depth = parts.names.size();
         for (size_t k = 0; k <= depth; ++k) {
-            bridge::PathParts prefix = parts;
+            platform::PathParts prefix = parts;
             prefix.names.resize(k);
-            const std::string p = bridge::join_path(prefix, rules_);
+            const std::string p = platform::join_path(prefix, rules_);
             if (!p.empty() && !entries_.count(key(p))) entries_[key(p)] = natural(prefix);
         }
     }
@@ -35,10 +35,10 @@ public:
     }
     void add_unreadable(const std::string& path) { unreadable_[key(path)] = true; }
 
-    bridge::Entry probe(const std::string& path) const override {
+    platform::Entry probe(const std::string& path) const override {
         const std::string k = key(path);
-        if (unreadable_.count(k)) return bridge::Entry::Unknown;
-        return entries_.count(k) ? bridge::Entry::Present : bridge::Entry::Missing;
+        if (unreadable_.count(k)) return platform::Entry::Unknown;
+        return entries_.count(k) ? platform::Entry::Present : platform::Entry::Missing;
     }
 
     std::optional<std::string> canonical(const std::string& path) const override {
@@ -48,19 +48,19 @@ public:
     }
 
 private:
-    std::string natural(const bridge::PathParts& parts) const {
-        const std::string plain = bridge::join_path(parts, rules_);
-        if (auto long_form = bridge::long_path_form(parts, rules_)) return *long_form;
+    std::string natural(const platform::PathParts& parts) const {
+        const std::string plain = platform::join_path(parts, rules_);
+        if (auto long_form = platform::long_path_form(parts, rules_)) return *long_form;
         return plain;
     }
 
     std::string key(const std::string& path) const {
-        bridge::PathParts parts = bridge::split_path(path, rules_);
-        if (parts.kind == bridge::PrefixKind::VerbatimDisk) {
-            parts.kind = bridge::PrefixKind::Disk;
+        platform::PathParts parts = platform::split_path(path, rules_);
+        if (parts.kind == platform::PrefixKind::VerbatimDisk) {
+            parts.kind = platform::PrefixKind::Disk;
             parts.prefix = parts.prefix.substr(4);
-        } else if (parts.kind == bridge::PrefixKind::VerbatimUnc) {
-            parts.kind = bridge::PrefixKind::Unc;
+        } else if (parts.kind == platform::PrefixKind::VerbatimUnc) {
+            parts.kind = platform::PrefixKind::Unc;
             parts.prefix = "\\\\" + parts.prefix.substr(8);
         } else {
             std::vector<std::string> names;
@@ -73,11 +73,11 @@ private:
             }
             parts.names = std::move(names);
         }
-        const std::string p = bridge::join_path(parts, rules_);
+        const std::string p = platform::join_path(parts, rules_);
         return rules_.case_sensitive ? p : utf8::fold(p);
     }
 
-    bridge::PathRules rules_;
+    platform::PathRules rules_;
     std::map<std::string, std::optional<std::string>> entries_;
     std::map<std::string, bool> unreadable_;
 };

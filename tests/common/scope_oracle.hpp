@@ -10,23 +10,23 @@
 
 namespace corvanta::testing {
 
-inline std::vector<std::string> added_patterns(const std::string& path, bridge::Added kind,
-                                               const bridge::PathRules& rules, const bridge::FileSystem& files) {
-    const bridge::PathParts parts = bridge::split_path(path, rules);
-    std::vector<std::string> forms{bridge::join_path(parts, rules)};
-    const bridge::Entry entry = files.probe(forms[0]);
-    if (entry == bridge::Entry::Present) {
-        if (auto c = files.canonical(forms[0])) forms.push_back(bridge::rebuild_path(*c, rules));
-    } else if (entry == bridge::Entry::Missing) {
-        if (auto l = bridge::long_path_form(parts, rules)) forms.push_back(*l);
+inline std::vector<std::string> added_patterns(const std::string& path, platform::Added kind,
+                                               const platform::PathRules& rules, const platform::FileSystem& files) {
+    const platform::PathParts parts = platform::split_path(path, rules);
+    std::vector<std::string> forms{platform::join_path(parts, rules)};
+    const platform::Entry entry = files.probe(forms[0]);
+    if (entry == platform::Entry::Present) {
+        if (auto c = files.canonical(forms[0])) forms.push_back(platform::rebuild_path(*c, rules));
+    } else if (entry == platform::Entry::Missing) {
+        if (auto l = platform::long_path_form(parts, rules)) forms.push_back(*l);
     }
     std::vector<std::string> out;
     for (const std::string& form : forms) {
         const std::string escaped = glob::escape(form, rules.separators);
         out.push_back(escaped);
-        if (kind == bridge::Added::File) continue;
+        if (kind == platform::Added::File) continue;
         const std::string folder = form.back() == rules.separator ? escaped : escaped + rules.separator;
-        out.push_back(folder + (kind == bridge::Added::Folder ? "*" : "**"));
+        out.push_back(folder + (kind == platform::Added::Folder ? "*" : "**"));
     }
     return out;
 }

@@ -80,14 +80,14 @@ struct World {
         root = std::filesystem::canonical(made).string();
         reset_files();
         const std::string r = root;
-        auto resolver = [r](bridge::BaseDirectory dir) -> std::optional<std::string> {
-            if (dir == bridge::BaseDirectory::Font) return std::nullopt;
-            if (dir == bridge::BaseDirectory::AppData) return r + "/app";
-            if (dir == bridge::BaseDirectory::Download) return r + "/dl";
+        auto resolver = [r](platform::BaseDirectory dir) -> std::optional<std::string> {
+            if (dir == platform::BaseDirectory::Font) return std::nullopt;
+            if (dir == platform::BaseDirectory::AppData) return r + "/app";
+            if (dir == platform::BaseDirectory::Download) return r + "/dl";
             return r + "/other";
         };
-        auto built = bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(), resolver,
-                                          bridge::real_file_system());
+        auto built = bridge::build_scopes(build_manifest().bridge, platform::linux_path_rules(), resolver,
+                                          platform::real_file_system());
         if (!built) std::abort();
         scopes = std::move(built).value();
 

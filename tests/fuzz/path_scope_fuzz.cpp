@@ -14,7 +14,7 @@
 #include "platform/path_scope.hpp"
 
 using namespace corvanta;
-using namespace corvanta::bridge;
+using namespace corvanta::platform;
 
 namespace {
 

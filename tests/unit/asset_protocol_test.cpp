@@ -71,20 +71,20 @@ protected:
         fs::create_symlink(path("{app}/hundred.txt"), path("{app}/link-in.txt"));
         ASSERT_EQ(::mkfifo(path("{app}/pipe").c_str(), 0600), 0);
 
-        auto scopes = build_scopes(bridge::real_file_system());
+        auto scopes = build_scopes(platform::real_file_system());
         ASSERT_TRUE(scopes.ok()) << scopes.error().message;
         scopes_ = std::move(scopes).value();
         handler_.emplace(*scopes_.asset_protocol, kOrigin);
     }
 
-    Result<bridge::Scopes> build_scopes(const bridge::FileSystem& disk) const {
-        bridge::Environment env;
+    Result<bridge::Scopes> build_scopes(const platform::FileSystem& disk) const {
+        platform::Environment env;
         env.variable = [home = root_ + "/home"](std::string_view name) -> std::optional<std::string> {
             if (name == "HOME") return home;
             return std::nullopt;
         };
-        return bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(),
-                                    bridge::base_directory_resolver(Platform::Linux, env, kAppIdentifier), disk);
+        return bridge::build_scopes(build_manifest().bridge, platform::linux_path_rules(),
+                                    platform::base_directory_resolver(Platform::Linux, env, kAppIdentifier), disk);
     }
     void TearDown() override { fs::remove_all(root_); }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using namespace corvanta::bridge;
+using namespace corvanta::platform;
 using corvanta::Platform;
 
 namespace {

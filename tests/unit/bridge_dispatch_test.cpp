@@ -238,7 +238,7 @@ TEST_F(Dispatch, PathCommands) {
 }
 
 TEST(PathOps, PathTextFollowsThePlatform) {
-    using namespace corvanta::bridge::path_ops;
+    using namespace corvanta::platform::path_ops;
     const std::pair<const char*, const char*> normalised[] = {
         {"", "."},       {".", "."},         {"./", "./"},     {"/", "/"},          {"//", "/"},
         {"a/..", "."},   {"a/../", "./"},    {"../a", "../a"}, {"../../a/..", "../.."}, {"/../a", "/a"},

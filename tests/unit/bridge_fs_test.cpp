@@ -246,7 +246,7 @@ std::string fs_call(const std::string& command, const std::string& first_key, co
 // The swap replaces {app}/sub by a link to {outside}, or {app}/f.txt or {app}/d by one to the same name there.
 TEST_F(Fs, ALinkSwappedInAfterTheCheckLeadsNowhere) {
     RememberingFileSystem disk;
-    auto built = bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(), resolver, disk);
+    auto built = bridge::build_scopes(build_manifest().bridge, platform::linux_path_rules(), resolver, disk);
     ASSERT_TRUE(built.ok()) << built.error().message;
     scopes = std::move(built).value();
     config = default_config();

@@ -82,8 +82,8 @@ public:
         for (const std::string& dir : {app, downloads, outside}) std::filesystem::create_directories(dir);
 
         const std::string r = root;
-        resolver = [r](bridge::BaseDirectory dir) -> std::optional<std::string> {
-            using bridge::BaseDirectory;
+        resolver = [r](platform::BaseDirectory dir) -> std::optional<std::string> {
+            using platform::BaseDirectory;
             switch (dir) {
                 case BaseDirectory::AppData:
                 case BaseDirectory::AppConfig:
@@ -94,8 +94,8 @@ public:
                 default: return r + "/other";
             }
         };
-        auto built = bridge::build_scopes(build_manifest().bridge, bridge::linux_path_rules(), resolver,
-                                          bridge::real_file_system());
+        auto built = bridge::build_scopes(build_manifest().bridge, platform::linux_path_rules(), resolver,
+                                          platform::real_file_system());
         if (!built) throw std::runtime_error(built.error().message);
         scopes = std::move(built).value();
         config = default_config();
@@ -194,7 +194,7 @@ public:
     }
 
     std::string root, app, downloads, outside;
-    bridge::PathScope::Resolver resolver;
+    platform::PathScope::Resolver resolver;
     bridge::Scopes scopes;
     FakeShellPort port;
     std::vector<std::string> diagnostics;

@@ -23,6 +23,7 @@
 #include "platform/no_follow.hpp"
 
 using namespace corvanta::bridge;
+using namespace corvanta::platform;
 using corvanta::Platform;
 using corvanta::ScopePatterns;
 using corvanta::testing::FakeFileSystem;

@@ -10,7 +10,7 @@
 #include "../common/temp_folder.hpp"
 #include "platform/profile_move.hpp"
 
-namespace corvanta::bridge {
+namespace corvanta::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,4 +61,4 @@ TEST(ProfileMove, MovesTheWebViewsEntriesOnly) {
 }
 
 }  // namespace
-}  // namespace corvanta::bridge
+}  // namespace corvanta::platform

@@ -13,14 +13,14 @@
 
 namespace corvanta::testing {
 
-class RememberingFileSystem final : public bridge::FileSystem {
+class RememberingFileSystem final : public platform::FileSystem {
 public:
-    bridge::Entry probe(const std::string& path) const override {
+    platform::Entry probe(const std::string& path) const override {
         std::lock_guard lock(mutex_);
         if (replaying_) {
             if (auto it = probes_.find(path); it != probes_.end()) return it->second;
         }
-        return probes_[path] = bridge::real_file_system().probe(path);
+        return probes_[path] = platform::real_file_system().probe(path);
     }
 
     std::optional<std::string> canonical(const std::string& path) const override {
@@ -28,7 +28,7 @@ public:
         if (replaying_) {
             if (auto it = canonicals_.find(path); it != canonicals_.end()) return it->second;
         }
-        return canonicals_[path] = bridge::real_file_system().canonical(path);
+        return canonicals_[path] = platform::real_file_system().canonical(path);
     }
 
     // From now on, what was asked before gets the answer it got then.
@@ -46,7 +46,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    mutable std::map<std::string, bridge::Entry> probes_;
+    mutable std::map<std::string, platform::Entry> probes_;
     mutable std::map<std::string, std::optional<std::string>> canonicals_;
     bool replaying_ = false;
 };

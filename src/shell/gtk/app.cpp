@@ -60,13 +60,13 @@ Error Builder::run(StartupContext context) && {
     gdk_set_program_class(id.c_str());
     gtk_window_set_default_icon_name(id.c_str());
 
-    const bridge::Environment environment = bridge::system_environment();
-    const auto base_directories = bridge::base_directory_resolver(Platform::Linux, environment, id);
-    auto scopes = bridge::build_scopes(context.manifest.bridge, bridge::linux_path_rules(), base_directories,
-                                       bridge::real_file_system());
+    const platform::Environment environment = platform::system_environment();
+    const auto base_directories = platform::base_directory_resolver(Platform::Linux, environment, id);
+    auto scopes = bridge::build_scopes(context.manifest.bridge, platform::linux_path_rules(), base_directories,
+                                       platform::real_file_system());
     if (!scopes) return scopes.error();
 
-    const auto web_view = bridge::web_view_folders(Platform::Linux, environment, id);
+    const auto web_view = platform::web_view_folders(Platform::Linux, environment, id);
     if (!web_view) return Error{"cannot determine the web view's profile folder: no home folder"};
     const gtk::Folders folders = gtk::user_folders(id, *web_view);
     // The folders exist before they are forbidden, so their canonical forms are forbidden too.
@@ -101,7 +101,7 @@ Error Builder::run(StartupContext context) && {
     }
     // Only the instance that owns the profile moves it, before its web view opens it.
     if (web_view->earlier_profile)
-        for (const std::string& line : bridge::move_web_view_entries(*web_view->earlier_profile, folders.data))
+        for (const std::string& line : platform::move_web_view_entries(*web_view->earlier_profile, folders.data))
             content::write_to_stderr(line);
     state->scopes = std::move(scopes).value();
     state->context = std::move(context);

@@ -75,7 +75,7 @@ void number_documents(AppState& app, WebKitWebView* view, const std::string& lab
                   std::make_unique<Channel>(Channel{app.weak_from_this(), label}));
 }
 
-Result<Ok> start_bridge(AppState& app, bridge::PathScope::Resolver resolver) {
+Result<Ok> start_bridge(AppState& app, platform::PathScope::Resolver resolver) {
     auto names = bridge::page_script_names();
     if (!names) return names.error();
     app.port = make_gtk_port(app.weak_from_this());
@@ -160,7 +160,7 @@ void files_dropped(AppState& app, const std::string& label, const std::vector<st
         const bool file = g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
         // Failures to add leave the scopes as they were; the drop goes on.
         (void)bridge::add_to_both(*app.scopes.file_access, *app.scopes.asset_protocol, path,
-                                  file ? bridge::Added::File : bridge::Added::Folder);
+                                  file ? platform::Added::File : platform::Added::Folder);
     }
     emit_window_event(app, label, "file-drop", paths_json(paths));
 }

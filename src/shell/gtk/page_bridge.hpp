@@ -26,7 +26,7 @@ GObjectPtr<WebKitUserContentManager> make_content_manager(AppState& app, const s
 void number_documents(AppState& app, WebKitWebView* view, const std::string& label);
 
 // Creates the bridge with the GTK port and routes every window's posted texts to it.
-Result<Ok> start_bridge(AppState& app, bridge::PathScope::Resolver resolver);
+Result<Ok> start_bridge(AppState& app, platform::PathScope::Resolver resolver);
 
 // A window event from the window with label source, delivered to the windows that listen for it.
 void emit_window_event(AppState& app, const std::string& source, std::string_view suffix, const std::string& payload);

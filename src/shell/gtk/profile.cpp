@@ -28,7 +28,7 @@ std::vector<std::string> user_languages() {
 
 }  // namespace
 
-Folders user_folders(const std::string& identifier, const bridge::WebViewFolders& web_view) {
+Folders user_folders(const std::string& identifier, const platform::WebViewFolders& web_view) {
     Folders folders;
     folders.data = web_view.profile;
     folders.cache = web_view.cache;

@@ -18,7 +18,7 @@ struct Folders {
     std::string runtime;
     std::string downloads;
 };
-Folders user_folders(const std::string& identifier, const bridge::WebViewFolders& web_view);
+Folders user_folders(const std::string& identifier, const platform::WebViewFolders& web_view);
 
 GObjectPtr<WebKitWebContext> make_web_context(const Folders& folders);
 
