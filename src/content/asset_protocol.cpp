@@ -7,7 +7,6 @@
 #include "content/byte_range.hpp"
 #include "content/content_type.hpp"
 #include "platform/no_follow.hpp"
-#include "support/ascii.hpp"
 #include "support/percent.hpp"
 #include "support/random.hpp"
 #include "support/url.hpp"
@@ -91,13 +90,6 @@ std::string asset_address(std::string_view path, bool plain_http, Platform platf
 std::string asset_request_filter(bool plain_http) { return windows_request_filter(kAssetScheme, plain_http); }
 
 std::string asset_rewrite(std::string_view url, bool plain_http) { return windows_rewrite(url, kAssetScheme, plain_http); }
-
-const std::string* AssetResponse::header(std::string_view name) const {
-    for (const auto& [key, value] : headers) {
-        if (ascii::iequals(key, name)) return &value;
-    }
-    return nullptr;
-}
 
 bool asset_requester_is_local(const AssetRequester& requester, const LocalAddress& local) {
     if (!requester.origin && !requester.referer) return local.contains(requester.top_document);

@@ -16,6 +16,7 @@
 #include "content/body.hpp"
 #include "content/local_address.hpp"
 #include "content/local_origin.hpp"
+#include "content/response.hpp"
 #include "platform/path_scope.hpp"
 #include "support/result.hpp"
 
@@ -40,16 +41,7 @@ std::string asset_request_filter(bool plain_http);
 std::string asset_rewrite(std::string_view url, bool plain_http);
 
 // An answer whose body the window shell streams.
-struct AssetResponse {
-    int status = 200;
-    std::string reason;  // the standard reason phrase of status
-    // In the order sent, with names in the letter case sent.
-    std::vector<std::pair<std::string, std::string>> headers;
-    Body body;
-
-    // The first header with this name, compared without regard to case; nullptr when there is none.
-    const std::string* header(std::string_view name) const;
-};
+using AssetResponse = BasicResponse<Body>;
 
 // What the engine tells about the document behind an asset request. The Origin header comes with CORS
 // requests (fetch, XHR, elements marked crossorigin); plain image, media and frame loads carry none and may

@@ -1,16 +1,8 @@
 #include "content/response.hpp"
-#include "support/ascii.hpp"
 
 #include <algorithm>
 
 namespace corvanta::content {
-
-const std::string* Response::header(std::string_view name) const {
-    for (const auto& [key, value] : headers) {
-        if (ascii::iequals(key, name)) return &value;
-    }
-    return nullptr;
-}
 
 std::string_view reason_phrase(int status) {
     switch (status) {
