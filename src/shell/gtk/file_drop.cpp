@@ -158,8 +158,7 @@ void on_data(GtkWidget* widget, GdkDragContext* context, int, int, GtkSelectionD
 
 std::vector<std::string> paths_of_uri_list(const char* uri_list_text) {
     std::vector<std::string> paths;
-    const std::unique_ptr<char*, decltype(&g_strfreev)> uris(g_uri_list_extract_uris(uri_list_text ? uri_list_text : ""),
-                                                             g_strfreev);
+    const GStrvPtr uris(g_uri_list_extract_uris(uri_list_text ? uri_list_text : ""));
     for (char** uri = uris.get(); uri && *uri; ++uri)
         if (const GCharPtr path{g_filename_from_uri(*uri, nullptr, nullptr)}) paths.emplace_back(path.get());
     return paths;
