@@ -87,6 +87,19 @@ class BrowserTab(unittest.TestCase):
         self.addCleanup(shutil.rmtree, home, True)
         return home
 
+    def image_on_clipboard(self, display, home, width, height):
+        """A PNG of width x height held on the clipboard (as a screenshot tool leaves it) until the test ends."""
+        image = os.path.join(home, "screenshot.png")
+        with open(image, "wb") as f:
+            f.write(png(width, height))
+        clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", image],
+                                     env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(clipboard.wait)
+        self.addCleanup(clipboard.terminate)
+        wait_for(lambda: "image/png" in run_x(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"],
+                                              display.env()).stdout, 10, "the image on the clipboard")
+        return clipboard
+
     def test_new_window_links_go_where_a_browser_sends_them(self):
         rows = [
             ("other", "https://example.org/page?q=1#part"),
@@ -408,15 +421,7 @@ class BrowserTab(unittest.TestCase):
             </script>"""
         with Display(window_manager=True) as display, Server(SERVICE, {"/": page(script)}) as server:
             home = self.home()
-            image = os.path.join(home, "screenshot.png")
-            with open(image, "wb") as f:
-                f.write(png(4, 3))
-            clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", image],
-                                         env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.addCleanup(clipboard.wait)
-            self.addCleanup(clipboard.terminate)
-            wait_for(lambda: "image/png" in run_x(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"],
-                                                  display.env()).stdout, 10, "the image on the clipboard")
+            clipboard = self.image_on_clipboard(display, home, 4, 3)
             app = self.start(display, home)
             window = app.wait_window(TITLE)
             server.report("ready")
@@ -450,15 +455,7 @@ class BrowserTab(unittest.TestCase):
             </script>"""
         with Display(window_manager=True) as display, Server(SERVICE, {"/": page(script)}) as server:
             home = self.home()
-            image = os.path.join(home, "screenshot.png")
-            with open(image, "wb") as f:
-                f.write(png(5, 2))
-            clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", image],
-                                         env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.addCleanup(clipboard.wait)
-            self.addCleanup(clipboard.terminate)
-            wait_for(lambda: "image/png" in run_x(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"],
-                                                  display.env()).stdout, 10, "the image on the clipboard")
+            self.image_on_clipboard(display, home, 5, 2)
             app = self.start(display, home)
             window = app.wait_window(TITLE)
             server.report("ready")
