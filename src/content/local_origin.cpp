@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/content_type.hpp"
+#include "platform/windows_prefix.hpp"
 #include "support/log_text.hpp"
 #include "support/percent.hpp"
 #include "support/utf8.hpp"
@@ -13,46 +14,6 @@ namespace corvanta::content {
 namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// End of the component that starts at `from`: the next separator, or the end.
-size_t component_end(std::string_view s, size_t from, bool backslash_only) {
-    for (size_t i = from; i < s.size(); ++i) {
-        if (backslash_only ? s[i] == '\\' : is_separator(s[i])) return i;
-    }
-    return s.size();
-}
-
-// Length of a Windows drive or device prefix at the front of s: "C:", "\\?\..." (verbatim, backslashes
-// only: "\\?\UNC\server\share", "\\?\C:", "\\?\name"), "\\.\device"; 0 when there is none. A server
-// form ("\\server\share", "//server") is no such prefix: its segments are plain text like any others.
-size_t windows_prefix_length(std::string_view s) {
-    if (s.size() >= 2 && is_ascii_letter(s[0]) && s[1] == ':') return 2;
-    if (s.size() < 3 || !is_separator(s[0]) || !is_separator(s[1])) return 0;
-    if (s.size() >= 4 && s.substr(0, 4) == "\\\\?\\") {
-        std::string_view rest = s.substr(4);
-        if (rest.starts_with("UNC\\")) {
-            size_t server_end = component_end(s, 8, true);
-            return server_end == s.size() ? s.size() : component_end(s, server_end + 1, true);
-        }
-        if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == ':') return 6;
-        return component_end(s, 4, true);
-    }
-    if (s[2] == '.' && (s.size() == 3 || is_separator(s[3]))) {
-        return s.size() == 3 ? 3 : component_end(s, 4, false);
-    }
-    return 0;
-}
-
-// Length of the UTF-8 sequence that starts with this (valid) lead byte.
-size_t sequence_length(char lead) {
-    auto b = static_cast<unsigned char>(lead);
-    if (b < 0x80) return 1;
-    if (b < 0xE0) return 2;
-    if (b < 0xF0) return 3;
-    return 4;
-}
 
 }  // namespace
 
@@ -114,7 +75,10 @@ bool wildcard_matches(std::string_view pattern, std::string_view text) {
 }
 
 std::string normalise_asset_key(std::string_view candidate) {
-    size_t prefix = windows_prefix_length(candidate);
+    // A drive or device prefix stays in front, so the key matches none. A server form is no prefix here: a
+    // URL path that begins with a doubled slash names what it names with one.
+    const platform::WindowsPrefix found = platform::windows_prefix(candidate);
+    const size_t prefix = found.kind == platform::PrefixKind::Unc ? 0 : found.length;
     std::string key(candidate.substr(0, prefix));
     std::string_view rest = candidate.substr(prefix);
     bool any = false;
@@ -159,8 +123,11 @@ Result<Response> LocalRequestHandler::handle(std::string_view url) const {
     if (raw_path.ends_with('/')) raw_path.remove_suffix(1);
 
     std::string decoded = percent::decode_utf8(raw_path);
-    std::string request_path =
-        decoded.empty() ? std::string("index.html") : decoded.substr(sequence_length(decoded.front()));
+    // Without its first character, whatever that is (the path's own slash, or a character of a host that
+    // is not localhost).
+    size_t first_end = 0;
+    if (!decoded.empty()) utf8::decode_next(decoded, first_end);
+    std::string request_path = decoded.empty() ? std::string("index.html") : decoded.substr(first_end);
 
     const std::string candidates[] = {request_path, request_path + ".html", request_path + "/index.html",
                                       "index.html"};

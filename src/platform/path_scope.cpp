@@ -11,17 +11,11 @@
 #include <cstdio>
 #include <mutex>
 
-#include "support/ascii.hpp"
 #include "support/utf8.hpp"
 
 namespace corvanta::platform {
 
 namespace {
-
-
-bool is_drive(std::string_view s) {
-    return s.size() == 2 && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')) && s[1] == ':';
-}
 
 class RealFileSystem final : public FileSystem {
 public:
@@ -79,55 +73,33 @@ PathParts split_path(std::string_view path, const PathRules& rules) {
     PathParts parts;
     const size_t n = path.size();
     auto sep = [&](size_t i) { return glob::is_separator(static_cast<unsigned char>(path[i]), rules.separators); };
-    auto component = [&](size_t& i) {
-        const size_t start = i;
-        while (i < n && !sep(i)) ++i;
-        return path.substr(start, i - start);
-    };
-    auto skip_separator = [&](size_t& i) {
-        if (i < n && sep(i)) ++i;
-    };
 
     size_t i = 0;
     if (rules.style == PathStyle::Windows) {
-        if (n >= 2 && sep(0) && sep(1)) {
-            if (n >= 3 && (path[2] == '?' || path[2] == '.') && (n == 3 || sep(3))) {
-                const bool verbatim = path[2] == '?';
-                i = n == 3 ? 3 : 4;
-                const std::string_view first = component(i);
-                if (verbatim && ascii::iequals(first, "UNC")) {
-                    skip_separator(i);
-                    const std::string_view server = component(i);
-                    skip_separator(i);
-                    const std::string_view share = component(i);
-                    parts.kind = PrefixKind::VerbatimUnc;
-                    parts.prefix = "\\\\?\\UNC\\" + std::string(server) + "\\" + std::string(share);
-                } else {
-                    parts.kind = !verbatim ? PrefixKind::Device
-                                 : is_drive(first) ? PrefixKind::VerbatimDisk
-                                                   : PrefixKind::Verbatim;
-                    parts.prefix = (verbatim ? "\\\\?\\" : "\\\\.\\") + std::string(first);
-                }
-            } else {
-                i = 2;
-                const std::string_view server = component(i);
-                skip_separator(i);
-                const std::string_view share = component(i);
-                parts.kind = PrefixKind::Unc;
-                parts.prefix = "\\\\" + std::string(server);
-                if (!share.empty()) parts.prefix += "\\" + std::string(share);
-            }
-        } else if (n >= 2 && is_drive(path.substr(0, 2))) {
-            parts.kind = PrefixKind::Disk;
-            parts.prefix = std::string(path.substr(0, 2));
-            i = 2;
+        const WindowsPrefix prefix = windows_prefix(path);
+        parts.kind = prefix.kind;
+        i = prefix.length;
+        const std::string first(prefix.first);
+        switch (prefix.kind) {
+        case PrefixKind::None: break;
+        case PrefixKind::Disk: parts.prefix = first; break;
+        case PrefixKind::Unc:
+            parts.prefix = "\\\\" + first;
+            if (!prefix.second.empty()) parts.prefix += "\\" + std::string(prefix.second);
+            break;
+        case PrefixKind::VerbatimUnc: parts.prefix = "\\\\?\\UNC\\" + first + "\\" + std::string(prefix.second); break;
+        case PrefixKind::Verbatim:
+        case PrefixKind::VerbatimDisk: parts.prefix = "\\\\?\\" + first; break;
+        case PrefixKind::Device: parts.prefix = "\\\\.\\" + first; break;
         }
     }
     parts.root = i < n && sep(i);
     while (i < n) {
-        const std::string_view name = component(i);
+        const size_t start = i;
+        while (i < n && !sep(i)) ++i;
+        const std::string_view name = path.substr(start, i - start);
         if (!name.empty() && name != ".") parts.names.emplace_back(name);
-        skip_separator(i);
+        if (i < n) ++i;
     }
     return parts;
 }

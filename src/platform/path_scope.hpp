@@ -20,6 +20,7 @@
 
 #include "platform/base_dirs.hpp"
 #include "platform/scope_patterns.hpp"
+#include "platform/windows_prefix.hpp"
 #include "support/glob.hpp"
 #include "support/result.hpp"
 
@@ -38,8 +39,6 @@ struct PathRules {
 PathRules windows_path_rules();
 PathRules linux_path_rules();
 PathRules path_rules(Platform platform);
-
-enum class PrefixKind : uint8_t { None, Disk, Unc, Verbatim, VerbatimDisk, VerbatimUnc, Device };
 
 // A path as components. Windows prefixes: "C:", `\\server\share`, `\\?\C:`, `\\?\UNC\server\share`,
 // `\\?\name`, `\\.\name`.

@@ -425,6 +425,39 @@ TEST_F(WindowsScope, AddedPaths) {
 
 // ---- rules, building ---------------------------------------------------------------------------------
 
+// One reader of Windows prefixes for the path scopes and the asset keys: kind, extent and parts.
+TEST(PathRules, WindowsPrefix) {
+    const struct {
+        std::string_view path;
+        PrefixKind kind;
+        size_t length;
+        std::string_view first, second;
+    } cases[] = {
+        {"C:\\x", PrefixKind::Disk, 2, "C:", ""},
+        {"c:x", PrefixKind::Disk, 2, "c:", ""},
+        {"1:\\x", PrefixKind::None, 0, "", ""},
+        {"\\\\server\\share\\x", PrefixKind::Unc, 14, "server", "share"},
+        {"//server/share", PrefixKind::Unc, 14, "server", "share"},
+        {"\\\\server\\", PrefixKind::Unc, 9, "server", ""},
+        {"\\\\?\\C:\\x", PrefixKind::VerbatimDisk, 6, "C:", ""},
+        {"\\\\?\\pictures\\x", PrefixKind::Verbatim, 12, "pictures", ""},
+        {"\\\\?\\UNC\\srv\\sh\\x", PrefixKind::VerbatimUnc, 14, "srv", "sh"},
+        {"\\\\?\\unc/srv/sh", PrefixKind::VerbatimUnc, 14, "srv", "sh"},  // any case, either separator
+        {"\\\\.\\COM1\\x", PrefixKind::Device, 8, "COM1", ""},
+        {"\\\\.", PrefixKind::Device, 3, "", ""},
+        {"\\\\?x\\y", PrefixKind::Unc, 6, "?x", "y"},  // "?" must stand alone to mean verbatim
+        {"/x", PrefixKind::None, 0, "", ""},
+        {"", PrefixKind::None, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        const WindowsPrefix prefix = windows_prefix(c.path);
+        EXPECT_EQ(prefix.kind, c.kind) << c.path;
+        EXPECT_EQ(prefix.length, c.length) << c.path;
+        EXPECT_EQ(prefix.first, c.first) << c.path;
+        EXPECT_EQ(prefix.second, c.second) << c.path;
+    }
+}
+
 TEST(PathRules, RebuildTable) {
     const std::vector<std::pair<std::string, std::string>> windows = {
         {"C:/Users//Ann/./x/", "C:\\Users\\Ann\\x"},
