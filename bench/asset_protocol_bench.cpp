@@ -5,8 +5,9 @@
 //
 // The file is written once per run under a temporary folder and removed at exit.
 //
-// Each answer takes the shell's path through the core: the requester's headers checked, the scope, the open,
-// the body reader that the shell's stream wraps. What the shell adds around it (the GIO stream, the web
+// Each answer takes the shell's path through the core: the requester's headers checked, the scope, the open
+// (or the file that the answer before opened, when its path still names it unchanged), the body reader that
+// the shell's stream wraps. What the shell adds around it (the GIO stream, the web
 // view's reads of it) is measured end to end by asset_page.py.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -71,7 +72,7 @@ struct Fixture {
                                           platform::real_file_system());
         if (!built.ok()) std::abort();
         scopes = std::move(built).value();
-        handler.emplace(*scopes.asset_protocol, "http://127.0.0.1:47830");
+        handler.emplace(*scopes.asset_protocol, "http://127.0.0.1:47830", &recent);
         local.emplace(local_origin(false));
         url = "asset://localhost/" + percent::encode_uri_component(path);
     }
@@ -89,6 +90,7 @@ struct Fixture {
     std::string root, path, url;
     int fd = -1;
     bridge::Scopes scopes;
+    RecentFiles recent;  // the shell keeps one for all its windows
     std::optional<AssetRequestHandler> handler;
     std::optional<LocalAddress> local;
     // As the shell asks: the requester's headers as a fetch from a local page sends them, checked first.

@@ -60,22 +60,43 @@ Result<std::string> multipart_boundary() {
     return boundary;
 }
 
+// A file that an answer reads, and what is known of it beforehand.
+struct Opened {
+    std::shared_ptr<const file::ReadOnlyFile> file;
+    std::string literal;               // the path it was opened by as written, which RecentFiles may keep
+    std::optional<std::string> type;   // the type its first bytes gave, when a recent answer sniffed them
+};
+
 // The file at path when the scope allows it; none when it refuses. The scope checks the resolved form
 // (every link followed), and that same form is opened without following any link, so a link swapped into
 // the path in between makes the open fail instead of leading it elsewhere. Only a regular file is opened: a
 // FIFO or a device in the scope must not hang or stream the request.
 //
 // A path that holds no link is its own resolved form: opened as written without following any link, it
-// has the verdict on its written form, and the disk is not asked for its resolved name first. Every other
-// path takes the long way.
-std::optional<Result<file::ReadOnlyFile>> open_allowed(const platform::PathScope& scope, const std::string& path) {
-    if (const std::optional<std::string> literal = scope.allowed_if_canonical(path)) {
-        auto fd = no_follow::open(*literal, file::ReadOnlyFile::kOpenFlags);
-        if (fd) return file::ReadOnlyFile::adopt_regular(std::move(fd).value(), *literal);
+// has the verdict on its written form, and the disk is not asked for its resolved name first. Such a file
+// may be one that a recent answer opened, while the path still names it unchanged. Every other path takes
+// the long way.
+std::optional<Result<Opened>> open_allowed(const platform::PathScope& scope, const std::string& path,
+                                           RecentFiles* recent) {
+    if (std::optional<std::string> literal = scope.allowed_if_canonical(path)) {
+        if (recent) {
+            if (const RecentFiles::Kept* kept = recent->find(path, RecentFiles::Clock::now())) {
+                return Result<Opened>(Opened{kept->file, std::string(), kept->type});
+            }
+        }
+        if (auto fd = no_follow::open(*literal, file::ReadOnlyFile::kOpenFlags)) {
+            Result<file::ReadOnlyFile> file = file::ReadOnlyFile::adopt_regular(std::move(fd).value(), *literal);
+            if (!file) return Result<Opened>(file.error());
+            return Result<Opened>(Opened{std::make_shared<const file::ReadOnlyFile>(std::move(file).value()),
+                                         std::move(*literal), std::nullopt});
+        }
     }
     const std::optional<std::string> resolved = scope.allowed_form(path);
     if (!resolved) return std::nullopt;
-    return file::ReadOnlyFile::open_regular(*resolved);
+    Result<file::ReadOnlyFile> file = file::ReadOnlyFile::open_regular(*resolved);
+    if (!file) return Result<Opened>(file.error());
+    return Result<Opened>(Opened{std::make_shared<const file::ReadOnlyFile>(std::move(file).value()), std::string(),
+                                 std::nullopt});
 }
 
 }  // namespace
@@ -97,8 +118,9 @@ bool asset_requester_is_local(const AssetRequester& requester, const LocalAddres
            (!requester.referer || local.contains(*requester.referer));
 }
 
-AssetRequestHandler::AssetRequestHandler(const platform::PathScope& scope, std::string window_origin)
-    : scope_(scope), window_origin_(std::move(window_origin)) {}
+AssetRequestHandler::AssetRequestHandler(const platform::PathScope& scope, std::string window_origin,
+                                         RecentFiles* recent)
+    : scope_(scope), window_origin_(std::move(window_origin)), recent_(recent) {}
 
 Result<AssetResponse> AssetRequestHandler::handle(const AssetRequester& requester, const LocalAddress& local,
                                                   std::string_view url, std::optional<std::string_view> range) const {
@@ -120,22 +142,32 @@ Result<AssetResponse> AssetRequestHandler::handle(std::string_view url_text, std
     // An encoded ".." survives the URL rules; refuse it before the scope resolves it into the scope.
     if (has_parent_component(path)) return bare(403);
 
-    std::optional<Result<file::ReadOnlyFile>> opened = open_allowed(scope_, path);
+    std::optional<Result<Opened>> opened = open_allowed(scope_, path, recent_);
     if (!opened) return bare(403);
     if (!*opened) return opened->error();
-    auto file = std::make_shared<const file::ReadOnlyFile>(std::move(*opened).value());
+    const std::shared_ptr<const file::ReadOnlyFile> file = (*opened)->file;
     const uint64_t length = file->size();
 
+    // The leading bytes, unless a recent answer sniffed this very file: for the type, and the whole body of
+    // a file that fits in them, which is then served from them.
     uint8_t prefix_bytes[kSniffedLength];
-    const std::span<uint8_t> leading(prefix_bytes, static_cast<size_t>(std::min<uint64_t>(length, kSniffedLength)));
-    Result<size_t> read = file->read_at(0, leading);
-    if (!read) return read.error();
-    if (*read != leading.size()) return Error{"the file shrank while it was read: " + path};
-    const std::string type(choose_content_type(leading, path));
+    std::span<uint8_t> leading;
+    const bool sniffed_before = (*opened)->type.has_value();
+    std::string type;
+    if (sniffed_before) {
+        type = std::move(*(*opened)->type);
+    } else {
+        leading = std::span<uint8_t>(prefix_bytes, static_cast<size_t>(std::min<uint64_t>(length, kSniffedLength)));
+        Result<size_t> read = file->read_at(0, leading);
+        if (!read) return read.error();
+        if (*read != leading.size()) return Error{"the file shrank while it was read: " + path};
+        type = std::string(choose_content_type(leading, path));
+        if (recent_ && !(*opened)->literal.empty()) {
+            recent_->keep({path, std::move((*opened)->literal), file, type, RecentFiles::Clock::now()});
+        }
+    }
 
-    // A file that fits in the bytes already read is served from them and closed at once; a longer one
-    // is streamed from the open file.
-    const bool in_memory = leading.size() == length;
+    const bool in_memory = !sniffed_before && leading.size() == length;
     AssetResponse response;
     if (!in_memory) response.body = Body(file);
     auto append = [&](uint64_t first, uint64_t count) {

@@ -16,6 +16,7 @@
 #include "content/body.hpp"
 #include "content/local_address.hpp"
 #include "content/local_origin.hpp"
+#include "content/recent_files.hpp"
 #include "content/response.hpp"
 #include "platform/path_scope.hpp"
 #include "support/result.hpp"
@@ -57,10 +58,12 @@ struct AssetRequester {
 bool asset_requester_is_local(const AssetRequester& requester, const LocalAddress& local);
 
 // One per window, holding its window origin; the scope is shared by every window and must outlive the
-// handler. Nothing is kept between requests.
+// handler, as must recent when given: the files that earlier answers opened, for this answer to use again
+// while their paths still name them unchanged (see RecentFiles). Nothing else is kept between requests.
 class AssetRequestHandler {
 public:
-    AssetRequestHandler(const platform::PathScope& scope, std::string window_origin);
+    AssetRequestHandler(const platform::PathScope& scope, std::string window_origin,
+                        RecentFiles* recent = nullptr);
 
     // url is in the scheme's own form, after the Windows rewrite; range is the value of the request's
     // "range" header when it has one. Method and body play no part.
@@ -82,6 +85,7 @@ public:
 private:
     const platform::PathScope& scope_;
     std::string window_origin_;
+    RecentFiles* recent_;
 };
 
 }  // namespace corvanta::content

@@ -16,13 +16,34 @@ namespace {
 
 Error system_error(std::string what, int code) { return Error{std::move(what) + ": " + std::strerror(code)}; }
 
+Identity identity_of(const struct stat& st) {
+    Identity id;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.mode = st.st_mode;
+    id.owner = st.st_uid;
+    id.group = st.st_gid;
+    id.size = static_cast<uint64_t>(st.st_size);
+    id.modified_sec = st.st_mtim.tv_sec;
+    id.modified_nsec = st.st_mtim.tv_nsec;
+    id.changed_sec = st.st_ctim.tv_sec;
+    id.changed_nsec = st.st_ctim.tv_nsec;
+    return id;
+}
+
 }  // namespace
 
 Result<ReadOnlyFile, OpenFailure> ReadOnlyFile::adopt(no_follow::Fd opened) {
     struct stat st {};
     if (::fstat(opened.get(), &st) != 0) return OpenFailure{OpenFailure::Step::Examine, errno};
     if (!S_ISREG(st.st_mode)) return OpenFailure{OpenFailure::Step::NotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0};
-    return ReadOnlyFile(opened.release(), static_cast<uint64_t>(st.st_size));
+    return ReadOnlyFile(opened.release(), identity_of(st));
+}
+
+std::optional<Identity> identity_at(const std::string& path) {
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return identity_of(st);
 }
 
 static Error in_words(const OpenFailure& failure, const std::string& path) {
@@ -53,13 +74,13 @@ Result<ReadOnlyFile> ReadOnlyFile::adopt_regular(no_follow::Fd opened, const std
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    : fd_(std::exchange(other.fd_, -1)), identity_(other.identity_) {}
 
 ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
-        size_ = other.size_;
+        identity_ = other.identity_;
     }
     return *this;
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -18,6 +19,24 @@ struct OpenFailure {
     enum class Step : uint8_t { Open, Examine, NotRegular } step;
     int code;  // the system's error number; EISDIR for a folder, 0 for anything else that is not a file
 };
+
+// What tells one file from another, and one state of a file from the next: a write, a change of length,
+// mode or owner each move the change time as well.
+struct Identity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint32_t mode = 0;
+    uint32_t owner = 0;
+    uint32_t group = 0;
+    uint64_t size = 0;
+    int64_t modified_sec = 0, modified_nsec = 0;
+    int64_t changed_sec = 0, changed_nsec = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+// The identity of what path names now, its last component not followed (a link there is itself examined);
+// none when it cannot be examined.
+std::optional<Identity> identity_at(const std::string& path);
 
 class ReadOnlyFile {
 public:
@@ -43,7 +62,9 @@ public:
     ~ReadOnlyFile();
 
     // The length when the file was opened.
-    uint64_t size() const { return size_; }
+    uint64_t size() const { return identity_.size; }
+    // The file as it was when it was opened.
+    const Identity& identity() const { return identity_; }
     // For reading in order, by a caller that is the only reader.
     int descriptor() const { return fd_; }
 
@@ -54,10 +75,10 @@ public:
 private:
     // What a descriptor opened with kOpenFlags turns out to be: the file, or why it is not one.
     static Result<ReadOnlyFile, OpenFailure> adopt(no_follow::Fd opened);
-    ReadOnlyFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    ReadOnlyFile(int fd, const Identity& identity) : fd_(fd), identity_(identity) {}
 
     int fd_ = -1;
-    uint64_t size_ = 0;
+    Identity identity_;
 };
 
 }  // namespace corvanta::file

@@ -196,21 +196,80 @@ const std::vector<Case> kCases = {
     {"refusal before the range is read", "asset://localhost/{enc:{out}/secret.txt}", "bytes=0-1", 403, {}, ""},
 };
 
+// Each case answered three times: without kept files, then twice by a handler that keeps them (the second
+// from the file and type the first kept), all alike.
 TEST_F(AssetProtocol, Answers) {
+    RecentFiles recent;
+    const AssetRequestHandler keeping(*scopes_.asset_protocol, kOrigin, &recent);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         std::optional<std::string_view> range;
         if (c.range) range = *c.range;
-        auto answer = handler_->handle(url(c.url), range);
-        if (c.status == 0) {
-            EXPECT_FALSE(answer.ok());
-            continue;
+        for (const AssetRequestHandler* handler : {static_cast<const AssetRequestHandler*>(&*handler_), &keeping, &keeping}) {
+            auto answer = handler->handle(url(c.url), range);
+            if (c.status == 0) {
+                EXPECT_FALSE(answer.ok());
+                continue;
+            }
+            ASSERT_TRUE(answer.ok()) << answer.error().message;
+            EXPECT_EQ(answer->status, c.status);
+            EXPECT_EQ(answer->reason, reason_phrase(c.status));
+            EXPECT_EQ(answer->headers, c.headers);
+            EXPECT_EQ(body_of(*answer), c.body);
         }
+    }
+}
+
+// A kept file serves the next answer only while its path names it unchanged; every answer reads the body
+// afresh.
+TEST_F(AssetProtocol, KeptFilesFollowTheDisk) {
+    RecentFiles recent;
+    const AssetRequestHandler keeping(*scopes_.asset_protocol, kOrigin, &recent);
+    const std::string address = url("asset://localhost/{enc:{app}/hundred.txt}");
+    auto ask = [&] { return keeping.handle(address, std::string_view("bytes=0-")); };
+    auto expect = [&](const std::string& type, const std::string& body) {
+        auto answer = ask();
         ASSERT_TRUE(answer.ok()) << answer.error().message;
-        EXPECT_EQ(answer->status, c.status);
-        EXPECT_EQ(answer->reason, reason_phrase(c.status));
-        EXPECT_EQ(answer->headers, c.headers);
-        EXPECT_EQ(body_of(*answer), c.body);
+        ASSERT_NE(answer->header("content-type"), nullptr);
+        EXPECT_EQ(*answer->header("content-type"), type);
+        EXPECT_EQ(body_of(*answer), body);
+    };
+    expect("text/plain", digits(100));
+    EXPECT_EQ(recent.size(), 1u);
+
+    {
+        SCOPED_TRACE("rewritten in place, longer");
+        write("{app}/hundred.txt", png(3000));
+        expect("image/png", png(3000));
+    }
+    {
+        SCOPED_TRACE("rewritten in place, same length");
+        std::string other = png(3000);
+        other.replace(100, 5, "abcde");
+        write("{app}/hundred.txt", other);
+        expect("image/png", other);
+    }
+    {
+        SCOPED_TRACE("replaced by another file");
+        write("{app}/next.txt", "<!DOCTYPE html><p>x");
+        fs::rename(path("{app}/next.txt"), path("{app}/hundred.txt"));
+        expect("text/html", "<!DOCTYPE html><p>x");
+    }
+    {
+        SCOPED_TRACE("swapped for a link that leaves the scope");
+        fs::remove(path("{app}/hundred.txt"));
+        fs::create_symlink(path("{out}/secret.txt"), path("{app}/hundred.txt"));
+        auto answer = ask();
+        ASSERT_TRUE(answer.ok());
+        EXPECT_EQ(answer->status, 403);
+    }
+    {
+        SCOPED_TRACE("removed");
+        fs::remove(path("{app}/hundred.txt"));
+        write("{app}/hundred.txt", digits(100));
+        expect("text/plain", digits(100));
+        fs::remove(path("{app}/hundred.txt"));
+        EXPECT_FALSE(ask().ok());
     }
 }
 

@@ -10,14 +10,15 @@
 #include <unordered_map>
 #include <utility>
 
-#include "content/local_address.hpp"
-#include "content/local_origin.hpp"
 #include "app/rendering.hpp"
 #include "app/startup_context.hpp"
 #include "bridge/bridge.hpp"
-#include "platform/path_scope.hpp"
 #include "bridge/shell_port.hpp"
 #include "bridge/size_limits.hpp"
+#include "content/local_address.hpp"
+#include "content/local_origin.hpp"
+#include "content/recent_files.hpp"
+#include "platform/path_scope.hpp"
 #include "shell/gtk/chrome.hpp"
 #include "shell/gtk/gobject.hpp"
 
@@ -76,6 +77,8 @@ struct AppState : std::enable_shared_from_this<AppState> {
     std::string downloads_dir;
     bridge::Scopes scopes;  // shared by every window; each scope locks its own pattern sets
     content::LocalAddress local_address{""};  // which documents are local
+    content::RecentFiles recent_files;  // the files of recent asset answers, for the next range of each
+    guint recent_files_timer = 0;       // closes them once idle
     bool hands_over = false;  // a second start: windows are checked, not built (the running instance shows its own)
     std::unique_ptr<bridge::ShellPort> port;
     std::unique_ptr<bridge::Bridge> bridge;  // after port: it holds a reference to it

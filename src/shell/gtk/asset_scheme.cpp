@@ -84,6 +84,23 @@ std::optional<std::string_view> request_header(WebKitURISchemeRequest* request, 
     return std::string_view(value);
 }
 
+// Kept files are closed within a few seconds of the last answer that used them, whether more requests come
+// or not.
+void close_idle_files_later(const std::shared_ptr<AppState>& state) {
+    if (state->recent_files_timer) return;
+    using App = std::weak_ptr<AppState>;
+    state->recent_files_timer = g_timeout_add_seconds_full(
+        G_PRIORITY_LOW, 1,
+        [](gpointer data) -> gboolean {
+            const auto app = static_cast<App*>(data)->lock();
+            if (!app) return G_SOURCE_REMOVE;
+            if (app->recent_files.drop_idle(content::RecentFiles::Clock::now())) return G_SOURCE_CONTINUE;
+            app->recent_files_timer = 0;
+            return G_SOURCE_REMOVE;
+        },
+        new App(state), [](gpointer data) { delete static_cast<App*>(data); });
+}
+
 }  // namespace
 
 GInputStream* body_input_stream(content::Body body) {
@@ -107,7 +124,8 @@ void register_asset_scheme(WebKitWebContext* context, std::weak_ptr<AppState> ap
         if (!window || !window->local || !state->scopes.asset_protocol) {
             return fail_request(request, "no window for this request");
         }
-        const content::AssetRequestHandler handler(*state->scopes.asset_protocol, window->local->window_origin());
+        const content::AssetRequestHandler handler(*state->scopes.asset_protocol, window->local->window_origin(),
+                                                   &state->recent_files);
         // The committed document, never the pending address: a page that starts a navigation to a local page
         // is still the one asking until the new page commits.
         const std::string top_document = committed_document(window->web_view);  // outlives the requester's view of it
@@ -115,6 +133,7 @@ void register_asset_scheme(WebKitWebContext* context, std::weak_ptr<AppState> ap
                                                 top_document};
         auto response = handler.handle(requester, state->local_address, webkit_uri_scheme_request_get_uri(request),
                                        request_header(request, "range"));
+        if (state->recent_files.size() > 0) close_idle_files_later(state);
         if (!response) return fail_request(request, response.error().message);
 
         const auto length = static_cast<gint64>(response->body.size());
