@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "support/markup.hpp"
 #include "support/url.hpp"
 
 namespace corvanta::content {
@@ -15,22 +16,6 @@ constexpr double kZoomSlack = 1e-6;
 
 constexpr int kCrashesBeforeGivingUp = 4;
 constexpr int64_t kCrashWindowUs = 60'000'000;
-
-std::string escape_html(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 void replace(std::string& text, std::string_view token, const std::string& value) {
     for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
@@ -73,8 +58,8 @@ CrashAction count_crash(CrashCount& count, int64_t now_us) {
 std::string error_page(std::string_view page_template, std::string_view headline, std::string_view detail,
                        unsigned delay_seconds) {
     std::string page(page_template);
-    replace(page, "@HEADLINE@", escape_html(headline));
-    replace(page, "@DETAIL@", escape_html(detail));
+    replace(page, "@HEADLINE@", markup::escape(headline, markup::Quotes::Escaped));
+    replace(page, "@DETAIL@", markup::escape(detail, markup::Quotes::Escaped));
     replace(page, "@DELAY@", std::to_string(delay_seconds));
     return page;
 }

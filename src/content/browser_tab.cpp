@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "support/markup.hpp"
 #include "support/percent.hpp"
 #include "support/url.hpp"
 
@@ -192,18 +193,6 @@ std::vector<std::string> PermissionAnswers::origins(Permission kind, bool allowe
     return found;
 }
 
-std::string notification_body(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string notification_body(std::string_view text) { return markup::escape(text, markup::Quotes::Kept); }
 
 }  // namespace corvanta::content

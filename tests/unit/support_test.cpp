@@ -1,4 +1,5 @@
 #include "support/log_text.hpp"
+#include "support/markup.hpp"
 #include "support/random.hpp"
 #include "support/semver.hpp"
 #include "support/z85.hpp"
@@ -62,6 +63,14 @@ TEST(SecureRandom, UuidsAreVersionFourAndDistinct) {
         seen.insert(*id);
     }
     EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(Markup, EscapesTextAndQuotesWhenAsked) {
+    const std::string_view text = "<a href=\"x\">Tom's &amp;</a>";
+    EXPECT_EQ(markup::escape(text, markup::Quotes::Kept), "&lt;a href=\"x\"&gt;Tom's &amp;amp;&lt;/a&gt;");
+    EXPECT_EQ(markup::escape(text, markup::Quotes::Escaped),
+              "&lt;a href=&quot;x&quot;&gt;Tom&#39;s &amp;amp;&lt;/a&gt;");
+    EXPECT_EQ(markup::escape("", markup::Quotes::Escaped), "");
 }
 
 TEST(LogText, EscapesWhatCouldBreakOrDriveALine) {
