@@ -23,6 +23,7 @@
 
 #include "app/window_config.hpp"
 #include "app/window_config_fields.hpp"
+#include "support/ascii.hpp"
 #include "support/utf8.hpp"
 
 namespace corvanta {
@@ -36,7 +37,6 @@ constexpr size_t kMaxDepth = 127;
 constexpr std::string_view kUntaggedMismatch = "data did not match any variant of untagged enum WindowUrl";
 
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 
 // A fault, with the number of bytes read when it was seen.
@@ -279,7 +279,7 @@ std::optional<Found> number_from_text(std::string_view text) {
     if (i < text.size()) {
         const bool exponent_negative = text[i + 1] == '-';
         for (size_t k = i + 1; k < text.size(); ++k)
-            if (is_digit(text[k])) exponent = std::min<int64_t>(exponent * 10 + (text[k] - '0'), INT32_MAX);
+            if (ascii::is_digit(text[k])) exponent = std::min<int64_t>(exponent * 10 + (text[k] - '0'), INT32_MAX);
         if (exponent_negative) exponent = -exponent;
     }
     if (scale + exponent >= 0) return std::nullopt;
@@ -391,7 +391,7 @@ private:
             case '{': return std::nullopt;
             default: break;
         }
-        if (is_digit(c)) return number();
+        if (ascii::is_digit(c)) return number();
         return peek_fault("expected value");
     }
 
@@ -408,17 +408,17 @@ private:
         if (end()) return fault("EOF while parsing a value");
         const char lead = text_[i_++];
         if (lead == '0') {
-            if (!end() && is_digit(current())) return peek_fault("invalid number");
-        } else if (is_digit(lead)) {
+            if (!end() && ascii::is_digit(current())) return peek_fault("invalid number");
+        } else if (ascii::is_digit(lead)) {
             nonzero = true;
-            while (!end() && is_digit(current())) ++i_;
+            while (!end() && ascii::is_digit(current())) ++i_;
         } else {
             return fault("invalid number");
         }
         if (!end() && current() == '.') {
             ++i_;
             const size_t digits = i_;
-            for (; !end() && is_digit(current()); ++i_) nonzero |= current() != '0';
+            for (; !end() && ascii::is_digit(current()); ++i_) nonzero |= current() != '0';
             if (i_ == digits) return end() ? peek_fault("EOF while parsing a value") : peek_fault("invalid number");
         }
         if (!end() && (current() == 'e' || current() == 'E')) {
@@ -427,14 +427,14 @@ private:
             if (!end() && (current() == '+' || current() == '-')) positive = text_[i_++] == '+';
             if (end()) return fault("EOF while parsing a value");
             const char first = text_[i_++];
-            if (!is_digit(first)) return fault("invalid number");
+            if (!ascii::is_digit(first)) return fault("invalid number");
             int64_t exponent = first - '0';
-            while (!end() && is_digit(current())) {
+            while (!end() && ascii::is_digit(current())) {
                 exponent = exponent * 10 + (text_[i_++] - '0');
                 if (exponent > INT32_MAX) {
                     // Beyond any exponent the value could use: out of range, or zero for a negative one.
                     if (nonzero && positive) return fault("number out of range");
-                    while (!end() && is_digit(current())) ++i_;
+                    while (!end() && ascii::is_digit(current())) ++i_;
                     break;
                 }
             }
@@ -496,9 +496,7 @@ private:
         for (int k = 0; k < 4; ++k) {
             const char c = text_[i_++];
             unit <<= 4;
-            if (c >= '0' && c <= '9') unit |= static_cast<uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') unit |= static_cast<uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') unit |= static_cast<uint32_t>(c - 'A' + 10);
+            if (ascii::is_hex_digit(c)) unit |= static_cast<uint32_t>(ascii::hex_value(c));
             else ok = false;
         }
         if (!ok) return fault("invalid escape");
@@ -526,7 +524,7 @@ public:
         const size_t read = in_.Tell();
         // Only a lone leading zero ends before a digit: "01" is one malformed number, not 0 and then 1.
         const std::string_view text = in_.text();
-        if (read < text.size() && is_digit(text[read])) return fail("invalid number", read + 1);
+        if (read < text.size() && ascii::is_digit(text[read])) return fail("invalid number", read + 1);
         if (!v) return fail("number out of range", read);
         return scalar(*v);
     }

@@ -1,14 +1,13 @@
 // The Http group: the client table and requests inside the HTTP scope. The port only transports.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 
 #include "bridge/call.hpp"
 #include "bridge/commands.hpp"
+#include "support/ascii.hpp"
 #include "support/random.hpp"
 #include "support/url.hpp"
-#include "support/ascii.hpp"
 
 namespace corvanta::bridge::detail {
 namespace {
@@ -185,8 +184,7 @@ Result<RequestOptions> read_request_options(const json::Value& value) {
 bool is_token(std::string_view text) {
     if (text.empty()) return false;
     return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+        return ascii::is_alnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
     });
 }
 
@@ -199,8 +197,7 @@ void append_urlencoded(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
-            c == '.' || c == '_') {
+        if (ascii::is_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
             out += ch;
         } else if (c == ' ') {
             out += '+';
@@ -251,9 +248,7 @@ std::vector<uint8_t> bytes_of(std::string_view text) { return std::vector<uint8_
 Result<HttpRequest> build_request(const State& state, RequestOptions& o) {
     HttpRequest request;
     if (!is_token(o.method)) return Error{"invalid HTTP method: " + o.method};
-    request.method = o.method;
-    for (char& c : request.method)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    request.method = ascii::upper(o.method);
 
     std::string address(o.url->without_query_and_fragment());
     std::optional<std::string> query;

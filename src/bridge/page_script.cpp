@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bridge/call.hpp"
+#include "support/ascii.hpp"
 #include "support/random.hpp"
 #include "support/utf8.hpp"
 
@@ -47,7 +48,7 @@ constexpr std::string_view kPlaceholderEnd = "__";
 
 using TemplateValues = std::vector<std::pair<std::string_view, std::string>>;
 
-bool is_name_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+bool is_name_char(char c) { return ascii::is_upper(c) || ascii::is_digit(c) || c == '_'; }
 
 // Replaces every placeholder "__CORVANTA_TEMPLATE_<NAME>__" with its value, a JavaScript expression. One
 // pass: a value that happens to hold placeholder text stays as it is.

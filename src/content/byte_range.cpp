@@ -1,15 +1,15 @@
 #include "content/byte_range.hpp"
-#include "support/ascii.hpp"
 
 #include <algorithm>
 #include <limits>
+
+#include "support/ascii.hpp"
 
 namespace corvanta::content {
 
 namespace {
 
 bool is_ows(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view trim_ows(std::string_view s) {
     while (!s.empty() && is_ows(s.front())) s.remove_prefix(1);
@@ -23,7 +23,7 @@ std::optional<uint64_t> parse_number(std::string_view s) {
     constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
     uint64_t value = 0;
     for (char c : s) {
-        if (!is_digit(c)) return std::nullopt;
+        if (!ascii::is_digit(c)) return std::nullopt;
         const auto digit = static_cast<uint64_t>(c - '0');
         value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "support/ascii.hpp"
+
 namespace corvanta::content {
 
 namespace {
@@ -14,8 +16,6 @@ bool starts_with(Bytes bytes, std::string_view magic, size_t at = 0) {
     return std::equal(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
                       [](char m, uint8_t b) { return static_cast<uint8_t>(m) == b; });
 }
-
-uint8_t ascii_upper(uint8_t b) { return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 'a' + 'A') : b; }
 
 bool is_whitespace(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
 
@@ -71,7 +71,7 @@ constexpr std::array<std::string_view, 17> kHtmlOpenings = {
 bool matches_ignoring_case(Bytes bytes, size_t at, std::string_view pattern) {
     if (bytes.size() < at + pattern.size()) return false;
     for (size_t i = 0; i < pattern.size(); ++i) {
-        if (ascii_upper(bytes[at + i]) != static_cast<uint8_t>(pattern[i])) return false;
+        if (ascii::upper(static_cast<char>(bytes[at + i])) != pattern[i]) return false;
     }
     return true;
 }

@@ -9,7 +9,7 @@ namespace {
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_drive(std::string_view s) {
-    return s.size() == 2 && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')) && s[1] == ':';
+    return s.size() == 2 && ascii::is_alpha(s[0]) && s[1] == ':';
 }
 
 }  // namespace

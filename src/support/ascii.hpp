@@ -1,5 +1,6 @@
-// ASCII letter case, for the names that protocols compare without regard to it (header names, units,
-// schemes, drive prefixes); Unicode text never goes through here.
+// ASCII character classes and letter case, for the syntax of protocols and formats (digits, hex digits,
+// letters of schemes and drive prefixes; names compared without regard to case). Unicode text never goes
+// through here. The classes take an int, so that a reader's end-of-input value is no member of any.
 #pragma once
 
 #include <algorithm>
@@ -8,11 +9,27 @@
 
 namespace corvanta::ascii {
 
-inline char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_upper(int c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool is_alnum(int c) { return is_digit(c) || is_alpha(c); }
+constexpr bool is_hex_digit(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+// The value of a hex digit (is_hex_digit(c) must hold).
+constexpr int hex_value(int c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+constexpr char lower(char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 inline std::string lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = lower(c);
+    return out;
+}
+
+inline std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = upper(c);
     return out;
 }
 

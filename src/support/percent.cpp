@@ -1,31 +1,25 @@
 #include "support/percent.hpp"
 
+#include "support/ascii.hpp"
 #include "support/utf8.hpp"
 
 namespace corvanta::percent {
 
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
-std::string decode_bytes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void append_decoded(std::string& out, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && ascii::is_hex_digit(text[i + 1]) && ascii::is_hex_digit(text[i + 2])) {
+            out += static_cast<char>(ascii::hex_value(text[i + 1]) * 16 + ascii::hex_value(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
         }
     }
+}
+
+std::string decode_bytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_decoded(out, text);
     return out;
 }
 
@@ -38,8 +32,7 @@ std::string encode_uri_component(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-            kUnreserved.find(c) != std::string_view::npos) {
+        if (ascii::is_alnum(b) || kUnreserved.find(c) != std::string_view::npos) {
             out += c;
         } else {
             out += '%';

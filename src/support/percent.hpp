@@ -9,6 +9,8 @@ namespace corvanta::percent {
 // The bytes that the text stands for: each "%" followed by two hex digits becomes that byte; any other
 // "%" stays as it is.
 std::string decode_bytes(std::string_view text);
+// The same, appended to out.
+void append_decoded(std::string& out, std::string_view text);
 
 // decode_bytes, then read as UTF-8; bytes that do not form valid UTF-8 become U+FFFD.
 std::string decode_utf8(std::string_view text);

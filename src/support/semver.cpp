@@ -2,19 +2,20 @@
 
 #include <charconv>
 
+#include "support/ascii.hpp"
+
 namespace corvanta {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ident_char(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+    return ascii::is_digit(c) || ascii::is_alpha(c) || c == '-';
 }
 
 // <numeric identifier>: "0" or a digit run without a leading zero, fitting in 64 bits.
 Result<uint64_t> numeric(std::string_view part, std::string_view what) {
     if (part.empty()) return Error{"empty " + std::string(what) + " version number"};
     for (char c : part)
-        if (!is_digit(c)) return Error{"unexpected character in " + std::string(what) + " version number"};
+        if (!ascii::is_digit(c)) return Error{"unexpected character in " + std::string(what) + " version number"};
     if (part.size() > 1 && part[0] == '0')
         return Error{"invalid leading zero in " + std::string(what) + " version number"};
     uint64_t value = 0;
@@ -35,7 +36,7 @@ Result<std::vector<std::string>> identifiers(std::string_view text, bool pre_rel
         bool all_digits = true;
         for (char c : id) {
             if (!is_ident_char(c)) return Error{std::string("unexpected character in ") + what};
-            all_digits = all_digits && is_digit(c);
+            all_digits = all_digits && ascii::is_digit(c);
         }
         if (pre_release && all_digits && id.size() > 1 && id[0] == '0')
             return Error{"invalid leading zero in pre-release identifier"};

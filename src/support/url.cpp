@@ -20,8 +20,6 @@ namespace corvanta::url {
 namespace {
 
 using detail::append_encoded;
-using detail::is_ascii_alpha;
-using detail::is_ascii_digit;
 
 constexpr int kEof = -1;
 
@@ -50,7 +48,7 @@ enum class State {
 
 // https://url.spec.whatwg.org/#windows-drive-letter
 bool is_windows_drive_letter(std::string_view s) {
-    return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+    return s.size() == 2 && ascii::is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 
 // https://url.spec.whatwg.org/#start-with-a-windows-drive-letter
@@ -63,7 +61,7 @@ bool starts_with_windows_drive_letter(std::string_view s) {
 
 // A list path (in its serialised form) whose first segment is a normalized Windows drive letter.
 bool first_segment_is_normalized_drive_letter(std::string_view path) {
-    return path.size() >= 3 && path[0] == '/' && is_ascii_alpha(path[1]) && path[2] == ':' &&
+    return path.size() >= 3 && path[0] == '/' && ascii::is_alpha(path[1]) && path[2] == ':' &&
            (path.size() == 3 || path[3] == '/');
 }
 
@@ -108,8 +106,7 @@ constexpr std::array<uint8_t, 256> make_stop_table() {
     t['@'] = kStopAt;
     t[':'] = t['['] = t[']'] = kStopHostDelimiter;
     for (int b = 0; b < 256; ++b) {
-        const bool scheme = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-                            b == '+' || b == '-' || b == '.';
+        const bool scheme = ascii::is_alnum(b) || b == '+' || b == '-' || b == '.';
         if (!scheme) t[b] |= kStopSchemeEnd;
     }
     return t;
@@ -318,7 +315,7 @@ bool Parser::run(std::string_view raw, const Url* base) {
         int c = at(p);
         switch (state) {
             case State::SchemeStart:
-                if (is_ascii_alpha(c)) {
+                if (ascii::is_alpha(c)) {
                     scheme.push_back(ascii::lower(static_cast<char>(c)));
                     state = State::Scheme;
                 } else {
@@ -507,7 +504,7 @@ bool Parser::run(std::string_view raw, const Url* base) {
                 break;
 
             case State::Port:
-                while (is_ascii_digit(c)) c = at(++p);
+                while (ascii::is_digit(c)) c = at(++p);
                 if (!ends_authority(c)) return false;
                 if (buffer_begin != p) {
                     uint32_t value = 0;

@@ -70,13 +70,6 @@ inline void append_encoded(std::string& out, std::string_view in, uint8_t set) {
     out.append(in.data() + run, in.size() - run);
 }
 
-inline bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_hex_digit(int c) {
-    return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-}
-inline int hex_value(int c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-
 // https://url.spec.whatwg.org/#concept-host-parser
 // Writes the serialised host to `out` (cleared first) and its kind to `kind`; false on failure.
 // `scratch` is working space, reused across calls to avoid allocations.

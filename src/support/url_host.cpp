@@ -1,4 +1,5 @@
 // Hosts of the WHATWG URL Standard: domains (UTS 46 through ICU), IPv4, IPv6 and opaque hosts.
+#include "support/percent.hpp"
 #include "support/url_detail.hpp"
 #include "support/utf8.hpp"
 
@@ -59,8 +60,8 @@ std::optional<std::array<uint16_t, 8>> parse_ipv6(std::string_view input) {
         }
         unsigned value = 0;
         size_t length = 0;
-        while (length < 4 && is_ascii_hex_digit(at(pointer))) {
-            value = value * 0x10 + static_cast<unsigned>(hex_value(at(pointer)));
+        while (length < 4 && ascii::is_hex_digit(at(pointer))) {
+            value = value * 0x10 + static_cast<unsigned>(ascii::hex_value(at(pointer)));
             ++pointer;
             ++length;
         }
@@ -79,8 +80,8 @@ std::optional<std::array<uint16_t, 8>> parse_ipv6(std::string_view input) {
                         return std::nullopt;
                     }
                 }
-                if (!is_ascii_digit(at(pointer))) return std::nullopt;
-                while (is_ascii_digit(at(pointer))) {
+                if (!ascii::is_digit(at(pointer))) return std::nullopt;
+                while (ascii::is_digit(at(pointer))) {
                     const auto number = static_cast<unsigned>(at(pointer) - '0');
                     if (!ipv4_piece) {
                         ipv4_piece = number;
@@ -184,10 +185,10 @@ std::optional<uint64_t> parse_ipv4_number(std::string_view input) {
         const int c = static_cast<unsigned char>(ch);
         unsigned digit;
         if (radix == 16) {
-            if (!is_ascii_hex_digit(c)) return std::nullopt;
-            digit = static_cast<unsigned>(hex_value(c));
+            if (!ascii::is_hex_digit(c)) return std::nullopt;
+            digit = static_cast<unsigned>(ascii::hex_value(c));
         } else {
-            if (!is_ascii_digit(c)) return std::nullopt;
+            if (!ascii::is_digit(c)) return std::nullopt;
             digit = static_cast<unsigned>(c - '0');
             if (digit >= radix) return std::nullopt;
         }
@@ -209,7 +210,7 @@ bool ends_in_a_number(std::string_view input) {
     const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
     if (!last.empty()) {
         bool digits = true;
-        for (char ch : last) digits = digits && is_ascii_digit(ch);
+        for (char ch : last) digits = digits && ascii::is_digit(ch);
         if (digits) return true;
     }
     return parse_ipv4_number(last).has_value();
@@ -357,15 +358,7 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out, HostKi
     std::string_view domain = input;
     if (input.find('%') != std::string_view::npos) {
         scratch.clear();
-        for (size_t i = 0; i < input.size(); ++i) {
-            if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex_digit(input[i + 1]) &&
-                is_ascii_hex_digit(input[i + 2])) {
-                scratch.push_back(static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2])));
-                i += 2;
-            } else {
-                scratch.push_back(input[i]);
-            }
-        }
+        percent::append_decoded(scratch, input);
         domain = scratch;
     }
     // 5-6. Domain to ASCII.

@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include "support/ascii.hpp"
+
 namespace corvanta::utf8 {
 
 namespace {
@@ -178,7 +180,7 @@ std::string fold(std::string_view text) {
         const size_t start = pos;
         const char32_t cp = decode_next(text, pos);
         if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp));
+            out.push_back(ascii::lower(static_cast<char>(cp)));
         } else if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
             out.append(text.substr(start, pos - start));
         } else {

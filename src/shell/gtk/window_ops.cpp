@@ -8,6 +8,7 @@
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/theme.hpp"
 #include "shell/gtk/window_geometry.hpp"
+#include "support/ascii.hpp"
 
 namespace corvanta::shell::gtk {
 namespace {
@@ -77,9 +78,9 @@ void set_cursor(GtkWindow* window, const char* name) {
 std::string css_cursor(const std::string& name) {
     std::string out;
     for (char c : name) {
-        if (c >= 'A' && c <= 'Z') {
+        if (ascii::is_upper(c)) {
             out += '-';
-            out += static_cast<char>(c - 'A' + 'a');
+            out += ascii::lower(c);
         } else {
             out += c;
         }
