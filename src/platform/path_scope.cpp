@@ -265,7 +265,13 @@ std::string PathScope::key_of(std::string_view path) const {
     return rules_.case_sensitive ? std::string(path) : utf8::fold(path);
 }
 
-bool PathScope::matches(const PatternSet& set, const std::string& path, const std::string& key) const {
+bool PathScope::admits(const std::string& path, const std::string& key) const {
+    std::optional<glob::Subject> subject;  // built once, by whichever set tries its globs first
+    return !matches(forbidden_, path, key, subject) && matches(allowed_, path, key, subject);
+}
+
+bool PathScope::matches(const PatternSet& set, const std::string& path, const std::string& key,
+                        std::optional<glob::Subject>& subject) const {
     std::shared_lock lock(set.lock);
     if (set.paths.contains(key)) return true;
 
@@ -292,9 +298,9 @@ bool PathScope::matches(const PatternSet& set, const std::string& path, const st
         }
     }
     if (!set.globs.empty()) {
-        const glob::Subject subject(path, options_);
+        if (!subject) subject.emplace(path, options_);
         for (const glob::Pattern& pattern : set.globs) {
-            if (pattern.matches(subject)) return true;
+            if (pattern.matches(*subject)) return true;
         }
     }
     return false;
@@ -304,7 +310,7 @@ std::optional<std::string> PathScope::allowed_form(std::string_view path) const 
     std::optional<std::string> tested = tested_form(path);
     if (!tested) return std::nullopt;
     const std::string key = key_of(*tested);
-    if (matches(forbidden_, *tested, key) || !matches(allowed_, *tested, key)) return std::nullopt;
+    if (!admits(*tested, key)) return std::nullopt;
     return tested;
 }
 
@@ -327,7 +333,7 @@ std::optional<std::string> PathScope::allowed_if_canonical(std::string_view path
     if (!utf8::is_valid(form)) return std::nullopt;
     const std::string folded = rules_.case_sensitive ? std::string() : key_of(form);
     const std::string& key = rules_.case_sensitive ? form : folded;
-    if (matches(forbidden_, form, key) || !matches(allowed_, form, key)) return std::nullopt;
+    if (!admits(form, key)) return std::nullopt;
     return form;
 }
 

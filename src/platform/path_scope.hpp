@@ -145,7 +145,10 @@ private:
     Result<Ok> add_pattern(PatternSet& set, std::string_view text);
     Result<Ok> insert(PatternSet& set, std::string_view path, Added kind);
     std::string key_of(std::string_view path) const;
-    bool matches(const PatternSet& set, const std::string& path, const std::string& key) const;
+    // In the allowed set and not in the forbidden one.
+    bool admits(const std::string& path, const std::string& key) const;
+    bool matches(const PatternSet& set, const std::string& path, const std::string& key,
+                 std::optional<glob::Subject>& subject) const;
 
     PathRules rules_;
     glob::Options options_;
