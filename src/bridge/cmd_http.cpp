@@ -6,6 +6,7 @@
 #include "bridge/call.hpp"
 #include "bridge/commands.hpp"
 #include "support/ascii.hpp"
+#include "support/percent.hpp"
 #include "support/random.hpp"
 #include "support/url.hpp"
 
@@ -194,7 +195,6 @@ bool is_field_value(std::string_view text) {
 
 // application/x-www-form-urlencoded (https://url.spec.whatwg.org/#concept-urlencoded-serializer).
 void append_urlencoded(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if (ascii::is_alnum(c) || c == '*' || c == '-' || c == '.' || c == '_') {
@@ -202,9 +202,7 @@ void append_urlencoded(std::string& out, std::string_view text) {
         } else if (c == ' ') {
             out += '+';
         } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            percent::append_encoded_byte(out, c);
         }
     }
 }

@@ -26,7 +26,6 @@ std::string decode_bytes(std::string_view text) {
 std::string decode_utf8(std::string_view text) { return utf8::repair(decode_bytes(text)); }
 
 std::string encode_uri_component(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     static constexpr std::string_view kUnreserved = "-_.!~*'()";
     std::string out;
     out.reserve(text.size());
@@ -35,9 +34,7 @@ std::string encode_uri_component(std::string_view text) {
         if (ascii::is_alnum(b) || kUnreserved.find(c) != std::string_view::npos) {
             out += c;
         } else {
-            out += '%';
-            out += kDigits[b >> 4];
-            out += kDigits[b & 0x0f];
+            append_encoded_byte(out, b);
         }
     }
     return out;

@@ -1,10 +1,17 @@
-// Percent-decoding of URL components (https://url.spec.whatwg.org/#percent-decode).
+// Percent-encoding and -decoding of URL components (https://url.spec.whatwg.org/#percent-encoded-bytes).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace corvanta::percent {
+
+// "%" and the byte in two uppercase hex digits, appended to out: the one spelling every encoder writes.
+inline void append_encoded_byte(std::string& out, unsigned char b) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const char escaped[3] = {'%', kDigits[b >> 4], kDigits[b & 0xf]};
+    out.append(escaped, 3);
+}
 
 // The bytes that the text stands for: each "%" followed by two hex digits becomes that byte; any other
 // "%" stays as it is.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "support/ascii.hpp"
+#include "support/percent.hpp"
 #include "support/url.hpp"
 
 #include <array>
@@ -49,13 +50,6 @@ inline constexpr std::array<uint8_t, 256> kEncodeTable = make_encode_table();
 
 inline bool in_set(unsigned char b, uint8_t set) { return (kEncodeTable[b] & set) != 0; }
 
-inline constexpr char kUpperHex[] = "0123456789ABCDEF";
-
-inline void append_percent_encoded_byte(std::string& out, unsigned char b) {
-    const char esc[3] = {'%', kUpperHex[b >> 4], kUpperHex[b & 0xf]};
-    out.append(esc, 3);
-}
-
 // Appends `in` to `out`, percent-encoding the bytes in `set`; unencoded runs are copied in one piece.
 inline void append_encoded(std::string& out, std::string_view in, uint8_t set) {
     size_t run = 0;
@@ -63,7 +57,7 @@ inline void append_encoded(std::string& out, std::string_view in, uint8_t set) {
         const auto b = static_cast<unsigned char>(in[i]);
         if (in_set(b, set)) {
             out.append(in.data() + run, i - run);
-            append_percent_encoded_byte(out, b);
+            percent::append_encoded_byte(out, b);
             run = i + 1;
         }
     }
