@@ -17,8 +17,6 @@ bool starts_with(Bytes bytes, std::string_view magic, size_t at = 0) {
                       [](char m, uint8_t b) { return static_cast<uint8_t>(m) == b; });
 }
 
-bool is_whitespace(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\f'; }
-
 // https://mimesniff.spec.whatwg.org/#signature-for-mp4
 bool is_mp4(Bytes bytes) {
     if (bytes.size() < 12) return false;
@@ -78,7 +76,7 @@ bool matches_ignoring_case(Bytes bytes, size_t at, std::string_view pattern) {
 
 std::optional<std::string_view> sniff_text(Bytes bytes) {
     size_t at = 0;
-    while (at < bytes.size() && is_whitespace(bytes[at])) ++at;
+    while (at < bytes.size() && ascii::is_whitespace(bytes[at])) ++at;
     for (std::string_view opening : kHtmlOpenings) {
         if (!matches_ignoring_case(bytes, at, opening)) continue;
         size_t next = at + opening.size();

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "support/ascii.hpp"
 #include "support/random.hpp"
 
 namespace corvanta::content {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && ascii::is_whitespace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && ascii::is_whitespace(s.back())) s.remove_suffix(1);
     return s;
 }
 
