@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "support/url.hpp"
@@ -21,6 +22,7 @@ public:
 
 private:
     std::optional<url::Url> local_;
+    std::string origin_;  // scheme "://" host [":" port], as the parse spelled them
 };
 
 }  // namespace corvanta::content

@@ -11,7 +11,10 @@
 
 #include "app/manifest.hpp"
 #include "asset_test_table.hpp"
+#include "content/local_address.hpp"
 #include "content/local_origin.hpp"
+#include "support/ascii.hpp"
+#include "support/url.hpp"
 
 namespace corvanta::content {
 namespace {
@@ -283,6 +286,33 @@ TEST(LocalOrigin, FallbackCandidatesInOrder) {
     }
     (void)local.get("corvanta://localhost%C3%A4index.html");
     EXPECT_TRUE(local.lines.empty());
+}
+
+// Local or not, for document addresses and Origin/Referer values: the same verdict as comparing the parsed
+// scheme, host and port, however the address is spelled.
+TEST(LocalAddress, SameVerdictAsTheParse) {
+    const std::string_view origins[] = {"corvanta://localhost", "http://127.0.0.1:47830", "https://corvanta.localhost"};
+    const std::string_view tails[] = {"", "/", "/index.html", "?q", "#f", "/a/../b?x#y", ":8080/", ":47830/", ":443/",
+                                      "@evil.example/", ".evil.example/", "evil/", "\\x", "/\0x", "%2F"};
+    for (const std::string_view origin : origins) {
+        const LocalAddress local(origin);
+        const auto want = url::parse(origin);
+        ASSERT_TRUE(want);
+        auto reference = [&](std::string_view address) {
+            const auto got = url::parse(address);
+            return got && got->scheme() == want->scheme() && got->host() == want->host() && got->port() == want->port();
+        };
+        for (const std::string_view tail : tails) {
+            for (const std::string& address : {std::string(origin) + std::string(tail), " " + std::string(origin) + std::string(tail),
+                                               ascii::upper(origin) + std::string(tail)}) {
+                EXPECT_EQ(local.contains(address), reference(address)) << origin << " | " << address;
+            }
+        }
+        EXPECT_TRUE(local.contains(std::string(origin) + "/x"));
+        EXPECT_FALSE(local.contains(std::string(origin) + "@evil/"));
+        EXPECT_FALSE(local.contains("null"));
+        EXPECT_FALSE(local.contains(""));
+    }
 }
 
 TEST(AssetKey, Normalisation) {
