@@ -11,12 +11,6 @@
 
 namespace corvanta::content {
 
-namespace {
-
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-}  // namespace
-
 std::string window_origin(const StartAddress& start, bool plain_http, Platform platform) {
     if (start.scheme == "data") return "null";
     if (start.scheme == "http" || start.scheme == "https") {
@@ -84,7 +78,7 @@ std::string normalise_asset_key(std::string_view candidate) {
     bool any = false;
     while (!rest.empty()) {
         size_t end = 0;
-        while (end < rest.size() && !is_separator(rest[end])) ++end;
+        while (end < rest.size() && !platform::is_windows_separator(rest[end])) ++end;
         std::string_view segment = rest.substr(0, end);
         if (!segment.empty() && segment != ".") {
             key += '/';

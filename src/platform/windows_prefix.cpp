@@ -6,8 +6,6 @@ namespace corvanta::platform {
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 bool is_drive(std::string_view s) {
     return s.size() == 2 && ascii::is_alpha(s[0]) && s[1] == ':';
 }
@@ -19,16 +17,16 @@ WindowsPrefix windows_prefix(std::string_view path) {
     size_t i = 0;
     auto component = [&] {
         const size_t start = i;
-        while (i < n && !is_separator(path[i])) ++i;
+        while (i < n && !is_windows_separator(path[i])) ++i;
         return path.substr(start, i - start);
     };
     auto skip_separator = [&] {
-        if (i < n && is_separator(path[i])) ++i;
+        if (i < n && is_windows_separator(path[i])) ++i;
     };
 
     WindowsPrefix prefix;
-    if (n >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-        if (n >= 3 && (path[2] == '?' || path[2] == '.') && (n == 3 || is_separator(path[3]))) {
+    if (n >= 2 && is_windows_separator(path[0]) && is_windows_separator(path[1])) {
+        if (n >= 3 && (path[2] == '?' || path[2] == '.') && (n == 3 || is_windows_separator(path[3]))) {
             const bool verbatim = path[2] == '?';
             i = n == 3 ? 3 : 4;
             prefix.first = component();

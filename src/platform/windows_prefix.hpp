@@ -10,6 +10,9 @@ namespace corvanta::platform {
 
 enum class PrefixKind : uint8_t { None, Disk, Unc, Verbatim, VerbatimDisk, VerbatimUnc, Device };
 
+// Either slash separates the components of a Windows path.
+constexpr bool is_windows_separator(char c) { return c == '/' || c == '\\'; }
+
 struct WindowsPrefix {
     PrefixKind kind = PrefixKind::None;
     size_t length = 0;        // of the path's text that the prefix covers; what follows starts with its root
